@@ -1,0 +1,39 @@
+# Settings shared by every target of the project.
+
+# The SDK's debug header refuses to compile unless one of these is defined.
+add_compile_definitions($<IF:$<CONFIG:Debug>,DEVELOPMENT=1,RELEASE=1>)
+
+if(WIN32)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # A MinGW DLL that depends on libgcc_s / libwinpthread does not load in a host
+  # that lacks them, so everything is linked statically.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+if(KORVEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KORVEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Our own code is held to -Wall -Wextra -Werror; third-party code is built with
+# korvel_third_party() and its headers are SYSTEM includes.
+function(korvel_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+function(korvel_third_party target)
+  target_compile_options(${target} PRIVATE -w)
+endfunction()
+
+# The module, the standalone program and the tools all land here, so that the
+# program finds the plug-in in the folder VST3 beside itself.
+set(KORVEL_OUTPUT_DIR ${CMAKE_BINARY_DIR}/out)
+if(WIN32)
+  set(KORVEL_PLUGIN_PATH ${KORVEL_OUTPUT_DIR}/VST3/Korvel.vst3)
+else()
+  set(KORVEL_PLUGIN_PATH ${KORVEL_OUTPUT_DIR}/VST3/Korvel.vst3/Contents/x86_64-linux/Korvel.so)
+endif()
