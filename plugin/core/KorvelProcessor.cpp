@@ -1,0 +1,153 @@
+#include "core/KorvelProcessor.h"
+
+#include "core/KorvelIds.h"
+#include "diagnostics/DebugLog.h"
+
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace KorvelVst {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+// Formats an ASCII-only line detail (numbers and fixed words) as UTF-16.
+template <typename... Args>
+std::u16string formatAscii (const char* format, Args... args)
+{
+	char buffer[256];
+	int length = std::snprintf (buffer, sizeof (buffer), format, args...);
+	if (length < 0)
+		return {};
+	return std::u16string (buffer, buffer + std::min<size_t> (static_cast<size_t> (length),
+	                                                          sizeof (buffer) - 1));
+}
+
+void logHostName (FUnknown* context)
+{
+	if (!context)
+		return;
+	IHostApplication* host = nullptr;
+	if (context->queryInterface (IHostApplication::iid, reinterpret_cast<void**> (&host)) !=
+	        kResultOk || !host)
+		return;
+	String128 name {};
+	if (host->getName (name) == kResultOk)
+	{
+		name[127] = 0;
+		Quell::DebugLog::Write (u"KorvelProcessor::Initialize()", u"Host name",
+		                        std::u16string_view (name));
+	}
+	host->release ();
+}
+
+} // namespace
+
+KorvelProcessor::KorvelProcessor ()
+{
+	Quell::DebugLog::Write (u"KorvelProcessor::KorvelProcessor()");
+	setControllerClass (FUID::fromTUID (kControllerUID));
+}
+
+KorvelProcessor::~KorvelProcessor () = default;
+
+FUnknown* KorvelProcessor::createInstance (void*)
+{
+	auto* processor = new (std::nothrow) KorvelProcessor;
+	return processor ? static_cast<IAudioProcessor*> (processor) : nullptr;
+}
+
+tresult PLUGIN_API KorvelProcessor::initialize (FUnknown* context)
+{
+	Quell::DebugLog::Write (u"KorvelProcessor::Initialize()");
+	tresult result = AudioEffect::initialize (context);
+	if (result == kResultOk)
+	{
+		addAudioOutput (STR16 ("Stereo Out"), SpeakerArr::kStereo);
+		addEventInput (STR16 ("Event In"), 1);
+		// The engine's sample period, tuning table reset and controller reset
+		// follow here once the engine provides them.
+		voiceProcessor.resetControllers ();
+	}
+	logHostName (context);
+	return result;
+}
+
+tresult PLUGIN_API KorvelProcessor::terminate ()
+{
+	Quell::DebugLog::Write (u"KorvelProcessor::terminate()");
+	return AudioEffect::terminate ();
+}
+
+tresult PLUGIN_API KorvelProcessor::setActive (TBool state)
+{
+	Quell::DebugLog::Write (u"KorvelProcessor::setActive()", state ? u"Active" : u"Inactive");
+	return kResultOk;
+}
+
+tresult PLUGIN_API KorvelProcessor::setState (IBStream* state)
+{
+	return voiceProcessor.setState (state);
+}
+
+tresult PLUGIN_API KorvelProcessor::getState (IBStream* state)
+{
+	return voiceProcessor.getState (state);
+}
+
+tresult PLUGIN_API KorvelProcessor::setBusArrangements (SpeakerArrangement* inputs, int32 numIns,
+                                                        SpeakerArrangement* outputs, int32 numOuts)
+{
+	if (numIns != 0 || numOuts != 1 || !outputs || outputs[0] != SpeakerArr::kStereo)
+		return kResultFalse;
+	AudioEffect::setBusArrangements (inputs, numIns, outputs, numOuts);
+	return kResultOk;
+}
+
+tresult PLUGIN_API KorvelProcessor::setupProcessing (ProcessSetup& setup)
+{
+	Quell::DebugLog::Write (u"KorvelProcessor::setupProcessing()");
+	if (canProcessSampleSize (setup.symbolicSampleSize) == kResultTrue)
+		processSetup = setup;
+	// The request's values are logged, also when it was refused.
+	constexpr std::u16string_view operation = u"KorvelProcessor::setupProcessing()";
+	Quell::DebugLog::Write (
+	    operation, formatAscii ("sampleSize = %d", setup.symbolicSampleSize == kSample64 ? 64 : 32));
+	Quell::DebugLog::Write (operation,
+	                        formatAscii ("maxSamplesPerBlock = %d", setup.maxSamplesPerBlock));
+	Quell::DebugLog::Write (operation, formatAscii ("sampleRate = %1.1f", setup.sampleRate));
+	return kResultOk;
+}
+
+tresult PLUGIN_API KorvelProcessor::setProcessing (TBool state)
+{
+	Quell::DebugLog::Write (u"KorvelProcessor::setProcessing()", state ? u"Start" : u"Stop");
+	if (state)
+	{
+		voiceProcessor.resetControllers ();
+		voiceProcessor.processing = true;
+	}
+	else
+	{
+		voiceProcessor.processing = false;
+	}
+	return kResultOk;
+}
+
+tresult PLUGIN_API KorvelProcessor::process (ProcessData& data)
+{
+	if (data.numOutputs == 0)
+		return kResultOk;
+	if (!data.outputs || data.outputs[0].numChannels != 2 || !data.outputs[0].channelBuffers32)
+		return kResultFalse;
+	return voiceProcessor.process (data);
+}
+
+} // namespace KorvelVst

@@ -1,0 +1,42 @@
+// The plug-in's audio processor component. It is thin: it declares the buses,
+// hands the sample rate to the engine, checks each process call and lets the
+// voice processor render, and forwards the component state to it.
+#pragma once
+
+#include "audioeffect.h"
+#include "engine/VoiceProcessor.h"
+
+namespace KorvelVst {
+
+class KorvelProcessor : public Steinberg::Vst::AudioEffect
+{
+public:
+	KorvelProcessor ();
+	~KorvelProcessor () override;
+
+	// Creation function for the class factory; null when memory cannot be had.
+	static Steinberg::FUnknown* createInstance (void* context);
+
+	//---IPluginBase
+	Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API terminate () SMTG_OVERRIDE;
+
+	//---IComponent
+	Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) SMTG_OVERRIDE;
+
+	//---IAudioProcessor
+	Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs,
+	                                                  Steinberg::int32 numIns,
+	                                                  Steinberg::Vst::SpeakerArrangement* outputs,
+	                                                  Steinberg::int32 numOuts) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool state) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE;
+
+protected:
+	VoiceProcessor voiceProcessor;
+};
+
+} // namespace KorvelVst

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Linux (tests with address and undefined-behaviour
+# sanitizers, plus an optimized build for the host checks) and Windows, runs every
+# test natively and under Wine, scans the plug-in with an independent host, and
+# runs the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+fuzz_seconds=${KORVEL_FUZZ_SECONDS:-45}
+
+scripts/install-deps.sh --test
+
+step() { printf '\n==== %s ====\n' "$*"; }
+failures=()
+
+step "Linux build with sanitizers"
+cmake -S . -B build/linux-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
+  -DKORVEL_BENCH=OFF >/dev/null
+cmake --build build/linux-asan -j"$jobs"
+
+step "Linux tests (sanitized)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build/linux-asan && ctest --output-on-failure -j"$jobs") || failures+=("linux tests")
+
+step "Linux release build"
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/linux -j"$jobs"
+
+step "Independent host: Ardour's VST 3 scanner"
+bundle=build/linux/out/VST3/Korvel.vst3
+scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$bundle" 2>&1) || true
+echo "$scan" | tail -n 20
+if grep -q 'Kor-Vel' <<<"$scan" && grep -q 'Kor-VelController' <<<"$scan"; then
+  echo "scanner lists both classes"
+elif grep -qi 'Kor-Vel' <<<"$scan"; then
+  echo "scanner lists the plug-in"
+else
+  failures+=("ardour scan")
+fi
+
+step "Windows build"
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_BENCH=OFF >/dev/null
+cmake --build build/windows -j"$jobs"
+
+step "Windows tests under Wine"
+(
+  source scripts/wine-env.sh "$root/build/wine"
+  cd build/windows && ctest --output-on-failure -j"$jobs"
+) || failures+=("windows tests")
+(source scripts/wine-env.sh "$root/build/wine" >/dev/null 2>&1; wineserver -k) || true
+
+step "Fuzz targets (${fuzz_seconds}s each)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs"
+for fuzzer in build/fuzz/fuzz/*Fuzzer; do
+  [[ -x "$fuzzer" ]] || continue
+  name=$(basename "$fuzzer")
+  corpus_seed="fuzz/corpus/$(sed -E 's/Fuzzer$//' <<<"$name")"
+  work="build/fuzz/corpus-$name"; mkdir -p "$work"
+  seeds=(); [[ -d "$corpus_seed" ]] && seeds=("$corpus_seed")
+  echo "-- $name"
+  if ! "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work" "${seeds[@]}" \
+       >"build/fuzz/$name.log" 2>&1; then
+    tail -n 40 "build/fuzz/$name.log"; failures+=("fuzz $name")
+  else
+    grep -E 'stat::number_of_executed_units' "build/fuzz/$name.log" || true
+  fi
+done
+
+step "Summary"
+if ((${#failures[@]})); then
+  printf 'FAILED: %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "all test stages passed"
