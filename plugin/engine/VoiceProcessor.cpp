@@ -1,5 +1,7 @@
 #include "engine/VoiceProcessor.h"
 
+#include "diagnostics/DebugLog.h"
+
 #include <algorithm>
 
 namespace KorvelVst {
@@ -22,12 +24,21 @@ tresult VoiceProcessor::process (Vst::ProcessData& data)
 
 tresult VoiceProcessor::setState (IBStream* stream)
 {
-	return stream ? kResultOk : kResultFalse;
+	Quell::DebugLog::Write (u"VoiceProcessor::setState()");
+	// TODO(tuning): reset the tuning table to its defaults here, before the set is
+	// read, so that a failed restore leaves the default tuning.
+	const tresult result = parameterState.setState (stream);
+	if (result != kResultOk)
+		return result;
+	// TODO(tuning): load parameterState.tuningFileName here (an empty name keeps
+	// the reset tuning). A file that cannot be loaded does not fail the restore.
+	return kResultOk;
 }
 
 tresult VoiceProcessor::getState (IBStream* stream)
 {
-	return stream ? kResultOk : kResultFalse;
+	Quell::DebugLog::Write (u"VoiceProcessor::getState()");
+	return parameterState.getState (stream);
 }
 
 } // namespace KorvelVst

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the parameter set's state reader. Whatever the input,
+// the reader must answer kResultOk or kResultFalse without reading past the
+// stream, and what it restores must be writable again.
+#include "core/GlobalParameterState.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+	using namespace Steinberg;
+	// MemoryStream does not write through a pointer it was given for reading.
+	MemoryStream input (const_cast<std::uint8_t*> (data), static_cast<TSize> (size));
+	KorvelVst::GlobalParameterState state;
+	const tresult result = state.setState (&input);
+	if (result != kResultOk && result != kResultFalse)
+		std::abort ();
+
+	MemoryStream output;
+	if (state.getState (&output) != kResultOk)
+		std::abort ();
+	if (result == kResultOk)
+	{
+		// A name that restored is written back and must restore the same again.
+		output.seek (0, IBStream::kIBSeekSet, nullptr);
+		KorvelVst::GlobalParameterState again;
+		if (again.setState (&output) != kResultOk || again.tuningFileName != state.tuningFileName)
+			std::abort ();
+	}
+	return 0;
+}

@@ -1,0 +1,89 @@
+#include "core/ValueRecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KorvelVst {
+
+namespace {
+
+// Float-to-int conversion of a value that does not fit is undefined; values this
+// far out only come from a misbehaving host, and any in-range int is as good.
+std::int32_t toInt32Saturated (double value)
+{
+	constexpr double lowest = std::numeric_limits<std::int32_t>::min ();
+	constexpr double highest = std::numeric_limits<std::int32_t>::max ();
+	if (!(value >= lowest))
+		return std::numeric_limits<std::int32_t>::min ();
+	if (value >= highest)
+		return std::numeric_limits<std::int32_t>::max ();
+	return static_cast<std::int32_t> (value);
+}
+
+} // namespace
+
+void LinearValue::setNormalized (double value)
+{
+	normalized = value;
+	plain = min + (max - min) * value;
+}
+
+void SteppedValue::setNormalized (double value)
+{
+	normalized = value;
+	const double step = std::min (static_cast<double> (steps), std::trunc ((steps + 1.0) * value));
+	plain = toInt32Saturated (static_cast<double> (min) + step);
+}
+
+void SteppedValue::setPlain (std::int32_t value)
+{
+	plain = value;
+	normalized = (static_cast<double> (value) - min) / steps;
+}
+
+ExpValue ExpValue::fromRange (double minimumValue, double maximumValue, double plainValue)
+{
+	const double lowest = std::max (maximumValue * 1e-6, minimumValue);
+	ExpValue result;
+	result.ratio = maximumValue / lowest;
+	result.invLogRatio = 1.0 / std::log (result.ratio);
+	result.plain = plainValue;
+	result.normalized = lowest > plainValue ? 0.0 : std::log (plainValue / lowest) * result.invLogRatio;
+	result.minimum = lowest;
+	return result;
+}
+
+void ExpValue::setNormalized (double value)
+{
+	normalized = value;
+	plain = minimum * std::pow (ratio, value);
+}
+
+double ExpValue::normalizedFromPlain (double plainValue) const
+{
+	if (plainValue < minimum)
+		return 0.0;
+	return std::log (plainValue / minimum) * invLogRatio;
+}
+
+DecibelValue DecibelValue::fromRange (double minimumDb, double rangeOfDb, bool silent, double normalizedValue)
+{
+	DecibelValue result;
+	result.minDb = minimumDb;
+	result.rangeDb = rangeOfDb;
+	result.silentAtZero = silent;
+	result.setNormalized (normalizedValue);
+	return result;
+}
+
+void DecibelValue::setNormalized (double value)
+{
+	normalized = value;
+	if (silentAtZero && value <= 0.0)
+		gain = 0.0;
+	else
+		gain = std::pow (10.0, (value * rangeDb + minDb) / 20.0);
+}
+
+} // namespace KorvelVst
