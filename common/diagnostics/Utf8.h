@@ -1,0 +1,19 @@
+// Conversions between the product's UTF-16 texts and UTF-8 (file names and the
+// log file on Linux, zenity's arguments).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Quell {
+
+// Appends the UTF-8 form of text to out. A lone surrogate becomes U+FFFD, so a
+// damaged text still produces a readable line.
+void AppendUtf8(std::string& out, std::u16string_view text);
+std::string ToUtf8(std::u16string_view text);
+
+// Strict decoding: false (and out unchanged) for malformed, overlong or
+// surrogate sequences, because a path decoded with guesses would name another file.
+bool DecodeUtf8(std::string_view text, std::u16string& out);
+
+} // namespace Quell
