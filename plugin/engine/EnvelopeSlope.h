@@ -1,0 +1,52 @@
+// The amplitude envelope of one voice: attack, decay, a fade that keeps changing
+// the level while the key is held (0 dB per second is a steady sustain), release.
+#pragma once
+
+#include "core/GlobalParameterState.h"
+#include "engine/ExpSlope.h"
+#include "engine/LinearSlope.h"
+
+#include <cstdint>
+
+namespace KorvelVst {
+
+class EnvelopeSlope final : public TimeSlope
+{
+public:
+	enum State : uint32_t
+	{
+		Idle = 0,     // output 1.0, not running
+		Attack = 1,   // 0 -> 1, linear
+		Decay = 2,    // 1 -> sustain level, exponential
+		Fade = 3,     // from the sustain level, exponential without end
+		Release = 4,  // from the level at key release toward 0.001
+		Finished = 5, // output 0.0
+	};
+
+	void reset () override;
+	void process () override;
+	float getValue () override { return level; }
+	// Enters the first stage in use: a stage whose normalized value is 0 is skipped.
+	void start () override;
+	void resume () override;
+
+	// Note start: takes a copy of the group, sets up every stage, then start().
+	void trigger (const EnvelopeParameters& group);
+	// Key release: the release stage falls from wherever the level stands; without
+	// a release stage the envelope finishes at once.
+	void release ();
+
+	uint32_t state = Idle;
+	EnvelopeParameters parameters;
+	LinearSlope attack;
+	ExpSlope decay;
+	NonstopExpSlope fade;
+	ExpSlope releaseSlope;
+	float level = 1.f;
+
+private:
+	void enterDecay ();
+	void enterFade ();
+};
+
+} // namespace KorvelVst

@@ -1,0 +1,60 @@
+#include "engine/ExpSlope.h"
+
+namespace KorvelVst {
+
+ExpSlope::ExpSlope () : factor (setupPow (10.f, samplePeriod))
+{
+}
+
+void ExpSlope::reset ()
+{
+	current = startValue;
+	running = false;
+	modified = true;
+}
+
+void ExpSlope::start ()
+{
+	current = startValue;
+	running = factor != 1.f;
+	modified = true;
+}
+
+void ExpSlope::resume ()
+{
+	running = factor != 1.f;
+}
+
+void ExpSlope::setup (float from, float to, float seconds)
+{
+	startValue = from;
+	endValue = to;
+	if (from == to || from <= 0.f || seconds < 0.0001f)
+		factor = 1.f;
+	else
+		factor = setupPow (to / from, samplePeriod / seconds);
+	start ();
+}
+
+void ExpSlope::process ()
+{
+	if (!running)
+		return;
+	current *= factor;
+	if ((factor > 1.f && current >= endValue) || (factor <= 1.f && current <= endValue))
+	{
+		current = endValue;
+		running = false;
+	}
+	modified = true;
+}
+
+void NonstopExpSlope::process ()
+{
+	if (!running)
+		return;
+	current *= factor;
+	modified = true;
+}
+
+} // namespace KorvelVst

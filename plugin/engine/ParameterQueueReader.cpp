@@ -1,0 +1,124 @@
+#include "engine/ParameterQueueReader.h"
+
+#include "core/ParameterTable.h"
+
+namespace KorvelVst {
+
+using namespace Steinberg;
+
+ParameterQueueReader::Handling ParameterQueueReader::handlingOf (Vst::ParamID id)
+{
+	switch (id)
+	{
+		case ParamIds::MasterVolume:
+		case ParamIds::Pan:
+		case ParamIds::PitchBend:
+		case ParamIds::PortamentoTime:
+		case ParamIds::Attack:
+		case ParamIds::Decay:
+		case ParamIds::Sustain:
+		case ParamIds::Fade:
+		case ParamIds::Release:
+		case ParamIds::Modulation:
+		case ParamIds::Expression:
+		case ParamIds::ChannelPressure:
+			return Handling::Ramped;
+		case ParamIds::OscWaveType:
+		case ParamIds::PitchBendUpRange:
+		case ParamIds::PitchBendDownRange:
+		case ParamIds::MasterTuneNote:
+		case ParamIds::MasterTuneFreq:
+		case ParamIds::ScaleRootNote:
+		case ParamIds::PolyphonicMode:
+		case ParamIds::SustainPedal:
+		case ParamIds::AllNotesOff:
+		case ParamIds::ResetAllControllers:
+			return Handling::Stepped;
+		default:
+			return Handling::Ignored;
+	}
+}
+
+ParameterQueueReader::ParameterQueueReader (Vst::IParamValueQueue* valueQueue)
+: queue (valueQueue),
+  paramId (valueQueue->getParameterId ()),
+  pointCount (valueQueue->getPointCount ()),
+  handling (handlingOf (paramId))
+{
+	// A queue without points changes nothing (a ramp over no points would
+	// otherwise set its parameter to 0).
+	if (handling == Handling::Ignored || pointCount <= 0)
+		finish ();
+}
+
+void ParameterQueueReader::finish ()
+{
+	active = false;
+	offset = noOffset;
+}
+
+bool ParameterQueueReader::readPoint ()
+{
+	int32_t pointOffset = 0;
+	double value = 0.0;
+	const bool read = queue->getPoint (nextPoint, pointOffset, value) == kResultOk;
+	++nextPoint;
+	if (read)
+	{
+		offset = pointOffset;
+		pointValue = value;
+		pointRead = true;
+	}
+	return read;
+}
+
+// Each segment is a line from the value before `sample` to the next point, measured
+// from `sample` itself. For the first segment of a block that means from the
+// block's first sample, so the first point is met exactly at its offset; it also
+// keeps the divisor from being 0 for points that a host sends out of order.
+bool ParameterQueueReader::advanceRamp (int32_t sample, double current)
+{
+	while (nextPoint < pointCount)
+	{
+		if (!readPoint ())
+			continue;
+		if (offset == sample)
+		{
+			current = pointValue;
+			slope = 0.0;
+			intercept = pointValue;
+			continue;
+		}
+		slope = (pointValue - current) / (static_cast<double> (offset) - sample);
+		intercept = current - sample * slope;
+		return true;
+	}
+	finish ();
+	// The last point has been met: hold its value exactly, not as the end of a line
+	// that rounding may leave a hair away from it.
+	slope = 0.0;
+	intercept = pointValue;
+	return pointRead;
+}
+
+bool ParameterQueueReader::steppedValueAt (int32_t sample, double& value)
+{
+	if (sample < offset)
+		return false;
+	// A point read ahead at an earlier sample is due now.
+	bool due = pointRead;
+	value = pointValue;
+	while (nextPoint < pointCount)
+	{
+		if (!readPoint ())
+			continue;
+		if (offset > sample)
+			return due;
+		value = pointValue;
+		due = true;
+	}
+	finish ();
+	return due;
+}
+
+} // namespace KorvelVst

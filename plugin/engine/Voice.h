@@ -1,0 +1,73 @@
+// One note: an oscillator at the note's frequency, bent by a pitch-bend table,
+// glided by a portamento ramp and shaped by an envelope. Voices live in a fixed
+// pool of the voice processor and move between its three lists.
+#pragma once
+
+#include "engine/DspParts.h"
+#include "engine/EnvelopeSlope.h"
+#include "engine/ExpSlope.h"
+#include "engine/LinearInterpol.h"
+#include "engine/Oscillator.h"
+
+#include <cstdint>
+
+namespace KorvelVst {
+
+class VoiceLink;
+class VoiceProcessor;
+
+class Voice final : public DspParts
+{
+public:
+	enum State : int32_t
+	{
+		Idle = 0,
+		Playing = 1,   // key held, or held by the pedal
+		Releasing = 2,
+	};
+
+	Voice ();
+
+	// The processor whose parameters and tuning the voice reads; also the owner of
+	// the oscillator's wave type.
+	void setOwner (const VoiceProcessor* processor);
+
+	void reset () override;
+	void process () override;
+	// Oscillator times envelope; 0 for an idle voice.
+	float getValue () override;
+
+	// Starts the note or re-pitches the voice. `retrigger` restarts the envelope,
+	// `allowGlide` glides from the pitch now sounding when portamento is on,
+	// `resetPhase` starts the waveform at its beginning. Notes outside 0..127 are
+	// ignored.
+	void noteOn (int32_t noteNumber, int32_t id, bool retrigger, bool allowGlide, bool resetPhase);
+
+	// Refills the bend table for ranges in semitones; a negative range leaves that
+	// half as it is.
+	void setBendRanges (int32_t up, int32_t down);
+	void setBendUpRange (int32_t up);
+	void setBendDownRange (int32_t down);
+	// Normalized pitch-bend position, 0.5 = centre.
+	void setBendPosition (float position);
+
+	const VoiceProcessor* owner = nullptr;
+	VoiceLink* link = nullptr;
+	Voice* prev = nullptr;
+	Voice* next = nullptr;
+	int32_t state = Idle;
+	int32_t note = -1;
+	int32_t noteId = -1;
+	float noteFrequency = 0.f;
+	Oscillator oscillator;
+	// 129 points over 0..1: 64 equal pitch steps down, the centre 1.0, 64 up.
+	LinearInterpol bendTable;
+	float bendPosition = 0.5f;
+	ExpSlope glide;
+	EnvelopeSlope envelope;
+
+private:
+	void refreshBendRatio ();
+};
+
+} // namespace KorvelVst
