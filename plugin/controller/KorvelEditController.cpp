@@ -1,15 +1,187 @@
 #include "controller/KorvelEditController.h"
 
+#include "controller/ParameterFactory.h"
+#include "controller/TextParameter.h"
+#include "core/GlobalParameterState.h"
+#include "core/ParameterTable.h"
+#include "core/ProcessorMessages.h"
+#include "diagnostics/DebugLog.h"
+
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace KorvelVst {
 
 using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+// The ids restored from the processor's state, in the order they are applied;
+// the tuning file name follows the first group. Pitch bend and expression are
+// performance controls that the state does not carry.
+constexpr ParamID kStateIdsBeforeName[] {ParamIds::MasterVolume,       ParamIds::Pan,
+                                         ParamIds::OscWaveType,        ParamIds::PitchBendUpRange,
+                                         ParamIds::PitchBendDownRange, ParamIds::MasterTuneNote,
+                                         ParamIds::MasterTuneFreq,     ParamIds::ScaleRootNote};
+constexpr ParamID kStateIdsAfterName[] {ParamIds::PolyphonicMode, ParamIds::PortamentoTime, ParamIds::Attack,
+                                        ParamIds::Decay,          ParamIds::Sustain,        ParamIds::Fade,
+                                        ParamIds::Release};
+
+constexpr int32 kMappedBus = 0;
+
+std::u16string versionText ()
+{
+	char version[32] = "Unknown";
+	Quell::GetModuleVersionText (version, sizeof (version));
+	version[sizeof (version) - 1] = 0;
+	std::u16string text;
+	for (const char* c = version; *c; ++c)
+		text += static_cast<char16_t> (static_cast<unsigned char> (*c));
+	return text;
+}
+
+} // namespace
+
+KorvelEditController::KorvelEditController ()
+{
+	Quell::DebugLog::Write (u"KorvelEditController::KorvelEditController()");
+	// Knobs follow straight mouse movement until the host asks for another mode.
+	hostKnobMode = kLinearMode;
+}
 
 FUnknown* KorvelEditController::createInstance (void*)
 {
 	auto* controller = new (std::nothrow) KorvelEditController;
-	return controller ? static_cast<Vst::IEditController*> (controller) : nullptr;
+	return controller ? static_cast<IEditController*> (controller) : nullptr;
+}
+
+tresult PLUGIN_API KorvelEditController::initialize (FUnknown* context)
+{
+	Quell::DebugLog::Write (u"KorvelEditController::initialize()");
+	const tresult result = EditControllerEx1::initialize (context);
+	if (result != kResultOk)
+		return result;
+	registerParameters ();
+	return kResultOk;
+}
+
+void KorvelEditController::registerParameters ()
+{
+	const GlobalParameterState defaults;
+	for (const ParamID id : registrationOrder ())
+	{
+		const ParameterDescription* description = findParameter (id);
+		if (!description)
+			continue;
+		Parameter* parameter = createParameter (*description, defaults);
+		if (!parameter)
+			continue;
+		// The container takes over the reference the object was created with.
+		parameters.addParameter (parameter);
+	}
+	if (auto* version = FCast<TextParameter> (getParameterObject (ParamIds::Version)))
+		version->setText (versionText ());
+	if (auto* tuningName = FCast<TextParameter> (getParameterObject (ParamIds::TuningFileName)))
+		tuningName->setText (defaults.tuningFileName);
+}
+
+tresult PLUGIN_API KorvelEditController::terminate ()
+{
+	Quell::DebugLog::Write (u"KorvelEditController::terminate()");
+	return EditControllerEx1::terminate ();
+}
+
+tresult PLUGIN_API KorvelEditController::setComponentState (IBStream* state)
+{
+	Quell::DebugLog::Write (u"KorvelEditController::setComponentState()");
+	// Read into a set of its own, so that a stream that breaks off changes none
+	// of the parameters.
+	GlobalParameterState restored;
+	const tresult result = restored.setState (state);
+	if (result != kResultOk)
+		return result;
+	const auto apply = [&] (ParamID id) {
+		double normalized = 0.0;
+		if (restored.getNormalized (id, normalized))
+			setParamNormalized (id, normalized);
+	};
+	for (const ParamID id : kStateIdsBeforeName)
+		apply (id);
+	if (auto* tuningName = FCast<TextParameter> (getParameterObject (ParamIds::TuningFileName)))
+		tuningName->setText (restored.tuningFileName);
+	for (const ParamID id : kStateIdsAfterName)
+		apply (id);
+	return kResultOk;
+}
+
+IPlugView* PLUGIN_API KorvelEditController::createView (FIDString name)
+{
+	Quell::DebugLog::Write (u"KorvelEditController::createView()");
+	// The editor view ("editor") is not built yet; no other view type exists.
+	(void)name;
+	return nullptr;
+}
+
+tresult PLUGIN_API KorvelEditController::getMidiControllerAssignment (int32 busIndex, int16 /*channel*/,
+                                                                      CtrlNumber midiControllerNumber,
+                                                                      ParamID& id)
+{
+	if (busIndex != kMappedBus)
+		return kResultFalse;
+	const auto mapped = parameterForMidiController (midiControllerNumber);
+	if (!mapped)
+		return kResultFalse;
+	id = *mapped;
+	return kResultOk;
+}
+
+tresult PLUGIN_API KorvelEditController::notify (IMessage* message)
+{
+	if (!message)
+		return kInvalidArgument;
+	if (!Messages::hasId (*message, Messages::kTextChangeMessage))
+		return kResultFalse;
+	std::u16string name;
+	std::u16string value;
+	if (Messages::readString<Messages::kFileNameCapacity> (*message, Messages::kNameAttribute, name) ==
+	        Messages::ReadResult::Missing ||
+	    Messages::readString<Messages::kFileNameCapacity> (*message, Messages::kValueAttribute, value) ==
+	        Messages::ReadResult::Missing)
+		return kResultFalse;
+	if (name != Messages::kTuningFileName)
+		return kResultFalse;
+	auto* tuningName = FCast<TextParameter> (getParameterObject (ParamIds::TuningFileName));
+	if (!tuningName)
+		return kResultFalse;
+	tuningName->setText (value);
+	return kResultOk;
+}
+
+void KorvelEditController::sendAllNotesOff ()
+{
+	sendCommand (Messages::kAllNotesOff, nullptr);
+}
+
+void KorvelEditController::sendLoadTuning (std::u16string_view fileName)
+{
+	sendCommand (Messages::kLoadTuning, &fileName);
+}
+
+void KorvelEditController::sendCommand (std::u16string_view command, const std::u16string_view* fileName)
+{
+	IPtr<IMessage> message = owned (allocateMessage ());
+	if (!message)
+		return;
+	IAttributeList* attributes = message->getAttributes ();
+	if (!attributes)
+		return;
+	message->setMessageID (Messages::kCommandMessage);
+	attributes->setString (Messages::kCommandAttribute, std::u16string (command).c_str ());
+	if (fileName)
+		attributes->setString (Messages::kFileNameAttribute, std::u16string (*fileName).c_str ());
+	sendMessage (message);
 }
 
 } // namespace KorvelVst

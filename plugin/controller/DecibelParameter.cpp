@@ -1,0 +1,76 @@
+#include "controller/DecibelParameter.h"
+
+#include "controller/ParameterText.h"
+
+#include <cmath>
+
+namespace KorvelVst {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+DecibelParameter::DecibelParameter (const TChar* title, ParamID tag, const DecibelValue& value)
+: Parameter (title, tag, u"dB", value.normalized, 0, ParameterInfo::kCanAutomate, kRootUnitId)
+, record (value)
+{
+	setPrecision (1);
+}
+
+double DecibelParameter::toDecibels (ParamValue valueNormalized) const
+{
+	return valueNormalized * record.rangeDb + record.minDb;
+}
+
+bool DecibelParameter::isSilent (ParamValue valueNormalized) const
+{
+	return record.silentAtZero && valueNormalized <= 0.0;
+}
+
+ParamValue DecibelParameter::toPlain (ParamValue valueNormalized) const
+{
+	if (isSilent (valueNormalized))
+		return 0.0;
+	return std::pow (10.0, toDecibels (valueNormalized) / 20.0);
+}
+
+ParamValue DecibelParameter::toNormalized (ParamValue gain) const
+{
+	if (!(gain > 0.0))
+		return 0.0;
+	return (20.0 * std::log10 (gain) - record.minDb) / record.rangeDb;
+}
+
+void DecibelParameter::toString (ParamValue valueNormalized, String128 string) const
+{
+	if (isSilent (valueNormalized))
+	{
+		ParameterText::assign (string, u"-oo");
+		return;
+	}
+	string[0] = 0;
+	ParameterText::appendFixed (string, toDecibels (valueNormalized), precision);
+	ParameterText::append (string, info.units);
+}
+
+bool DecibelParameter::fromString (const TChar* string, ParamValue& valueNormalized) const
+{
+	if (ParameterText::boundedLength (string) >= 3 && string[0] == u'-' && string[1] == u'o' &&
+	    string[2] == u'o')
+	{
+		valueNormalized = 0.0;
+		return true;
+	}
+	const auto decibels = ParameterText::scanDecimal (string);
+	if (!decibels)
+		return false;
+	valueNormalized = (*decibels - record.minDb) / record.rangeDb;
+	return true;
+}
+
+void DecibelParameter::setRange (double minimumDb, double maximumDb)
+{
+	record.minDb = minimumDb;
+	record.rangeDb = maximumDb - minimumDb;
+}
+
+} // namespace KorvelVst

@@ -1,0 +1,73 @@
+// The messages between edit controller and processor. Ids and the "Command" and
+// "Name" values are compared exactly (case and length); every attribute is a
+// UTF-16 string.
+//
+//   "CommandMessage"    controller -> processor
+//       "Command"  = "AllNotesOff" | "LoadTuning"
+//       "FileName" = full path of a .scl or .tun file, empty for equal
+//                    temperament ("LoadTuning" only)
+//   "TextChangeMessage" processor -> controller
+//       "Name"     = "TuningFileName"
+//       "Value"    = the tuning file name now in use, relative to the tuning
+//                    folder where possible
+#pragma once
+
+#include "pluginterfaces/vst/ivstattributes.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace KorvelVst::Messages {
+
+inline constexpr const char* kCommandMessage = "CommandMessage";
+inline constexpr const char* kCommandAttribute = "Command";
+inline constexpr const char* kFileNameAttribute = "FileName";
+inline constexpr std::u16string_view kAllNotesOff = u"AllNotesOff";
+inline constexpr std::u16string_view kLoadTuning = u"LoadTuning";
+
+inline constexpr const char* kTextChangeMessage = "TextChangeMessage";
+inline constexpr const char* kNameAttribute = "Name";
+inline constexpr const char* kValueAttribute = "Value";
+inline constexpr std::u16string_view kTuningFileName = u"TuningFileName";
+
+// Tuning file names travel in buffers of this many code units, terminator
+// included.
+inline constexpr std::size_t kFileNameCapacity = 260;
+
+inline bool hasId (Steinberg::Vst::IMessage& message, const char* id)
+{
+	const char* messageId = message.getMessageID ();
+	return messageId && std::strcmp (messageId, id) == 0;
+}
+
+enum class ReadResult
+{
+	Missing,  // no such attribute, or no attribute list
+	Complete, // the whole text
+	Cut,      // the first Capacity - 1 code units of a longer text
+};
+
+// Reads a string attribute into `out`, at most Capacity - 1 code units of it.
+// A host may copy a text that does not fit cut and without a terminator; the
+// buffer keeps one zero code unit behind the room it offers, so that a cut text
+// is seen as such and never read past.
+template <std::size_t Capacity>
+ReadResult readString (Steinberg::Vst::IMessage& message, const char* attribute, std::u16string& out)
+{
+	static_assert (Capacity > 1);
+	Steinberg::Vst::IAttributeList* attributes = message.getAttributes ();
+	if (!attributes)
+		return ReadResult::Missing;
+	Steinberg::Vst::TChar buffer[Capacity + 1] {};
+	if (attributes->getString (attribute, buffer, Capacity * sizeof (Steinberg::Vst::TChar)) !=
+	    Steinberg::kResultOk)
+		return ReadResult::Missing;
+	const std::size_t length = std::char_traits<char16_t>::length (buffer);
+	out.assign (buffer, length < Capacity ? length : Capacity - 1);
+	return length < Capacity ? ReadResult::Complete : ReadResult::Cut;
+}
+
+} // namespace KorvelVst::Messages
