@@ -1,0 +1,232 @@
+#include "tuning/TuningTable.h"
+
+#include "tuning/ScaleFileParser.h"
+#include "tuning/TuningFileAccess.h"
+#include "tuning/TuningFileParser.h"
+
+#include "diagnostics/DebugLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KorvelVst {
+
+namespace {
+
+constexpr std::u16string_view kSclLoaded = u"Scaleファイルを読み込みました";
+constexpr std::u16string_view kTunLoaded = u"TUNファイルを読み込みました";
+constexpr std::u16string_view kInvalidFile = u"不正なTuningファイルです";
+
+std::size_t noteIndex (std::int32_t note)
+{
+	return static_cast<std::size_t> (std::clamp (note, 0, TuningTable::kNoteCount - 1));
+}
+
+// Frequencies beyond float range would reach the oscillators as 0 or infinity.
+bool toFrequency (double hertz, float& out)
+{
+	constexpr double lowest = std::numeric_limits<float>::min ();
+	constexpr double highest = std::numeric_limits<float>::max ();
+	if (!(hertz >= lowest))
+	{
+		out = static_cast<float> (lowest);
+		return false;
+	}
+	if (hertz > highest)
+	{
+		out = static_cast<float> (highest);
+		return false;
+	}
+	out = static_cast<float> (hertz);
+	return true;
+}
+
+} // namespace
+
+TuningTable::TuningTable ()
+{
+	scale.reserve (12);
+	reset ();
+}
+
+void TuningTable::reset ()
+{
+	mode = kScaleMode;
+	masterNote = 69;
+	masterFrequency = 440.0;
+	rootNote = 60;
+
+	const double semitone = std::pow (2.0, 1.0 / 12.0);
+	scale.resize (12);
+	double ratio = semitone;
+	for (std::size_t i = 0; i < 11; ++i)
+	{
+		scale[i] = ratio;
+		ratio *= semitone;
+	}
+	scale[11] = 2.0;
+
+	buildRatios ();
+	buildFrequencies ();
+}
+
+void TuningTable::computeRatios (const std::vector<double>& scale, std::int32_t root, Ratios& out)
+{
+	const int n = static_cast<int> (scale.size ());
+	if (n == 0)
+	{
+		out.fill (1.0);
+		return;
+	}
+	const int rootIndex = static_cast<int> (noteIndex (root));
+	const double period = scale[static_cast<std::size_t> (n - 1)];
+	out[static_cast<std::size_t> (rootIndex)] = 1.0;
+
+	double multiplier = 1.0;
+	int degree = 0;
+	for (int note = rootIndex + 1; note < kNoteCount; ++note)
+	{
+		out[static_cast<std::size_t> (note)] = multiplier * scale[static_cast<std::size_t> (degree)];
+		if (++degree == n)
+		{
+			multiplier *= period;
+			degree = 0;
+		}
+	}
+
+	multiplier = 1.0 / period;
+	degree = n - 1;
+	for (int note = rootIndex - 1; note >= 0; --note)
+	{
+		if (degree > 0)
+		{
+			--degree;
+			out[static_cast<std::size_t> (note)] = multiplier * scale[static_cast<std::size_t> (degree)];
+		}
+		else
+		{
+			out[static_cast<std::size_t> (note)] = multiplier;
+			degree = n - 1;
+			multiplier /= scale[static_cast<std::size_t> (degree)];
+		}
+	}
+}
+
+bool TuningTable::computeFrequencies (const Ratios& ratios, std::int32_t note, double frequency, Frequencies& out)
+{
+	const std::size_t master = noteIndex (note);
+	const double anchor = 1.0 / ratios[master];
+	bool allValid = true;
+	for (std::size_t i = 0; i < out.size (); ++i)
+		allValid &= toFrequency (anchor * ratios[i] * frequency, out[i]);
+	allValid &= toFrequency (frequency, out[master]);
+	return allValid;
+}
+
+void TuningTable::buildRatios ()
+{
+	if (mode == kScaleMode)
+		computeRatios (scale, rootNote, ratios);
+}
+
+void TuningTable::buildFrequencies ()
+{
+	computeFrequencies (ratios, masterNote, masterFrequency, frequencies);
+}
+
+bool TuningTable::load (std::u16string_view path)
+{
+	if (path.empty ())
+	{
+		reset ();
+		return true;
+	}
+	const std::u16string file = TuningFileAccess::resolve (path);
+	if (TuningFileAccess::hasExtension (file, u".scl"))
+		return loadScl (file);
+	if (TuningFileAccess::hasExtension (file, u".tun"))
+		return loadTun (file);
+	Quell::DebugLog::Write (u"TuningTable::load()", kInvalidFile, file);
+	return false;
+}
+
+bool TuningTable::loadScl (std::u16string_view path)
+{
+	std::u16string reason;
+	std::FILE* file = TuningFileAccess::open (path, reason);
+	if (!file)
+	{
+		Quell::DebugLog::Write (u"TuningTable::loadScl()", reason, path);
+		return false;
+	}
+	TuningTextReader reader (file);
+	const bool loaded = loadScl (reader, path);
+	std::fclose (file);
+	return loaded;
+}
+
+bool TuningTable::loadTun (std::u16string_view path)
+{
+	std::u16string reason;
+	std::FILE* file = TuningFileAccess::open (path, reason);
+	if (!file)
+	{
+		Quell::DebugLog::Write (u"TuningTable::loadTun()", reason, path);
+		return false;
+	}
+	TuningTextReader reader (file);
+	const bool loaded = loadTun (reader, path);
+	std::fclose (file);
+	return loaded;
+}
+
+bool TuningTable::loadScl (TuningTextReader& reader, std::u16string_view pathForLog)
+{
+	std::vector<double> newScale;
+	Ratios newRatios;
+	Frequencies newFrequencies;
+	bool valid = ScaleFileParser::parse (reader, newScale);
+	if (valid)
+	{
+		computeRatios (newScale, rootNote, newRatios);
+		valid = computeFrequencies (newRatios, masterNote, masterFrequency, newFrequencies);
+	}
+	if (!valid)
+	{
+		Quell::DebugLog::Write (u"TuningTable::loadScl()", kInvalidFile, pathForLog);
+		return false;
+	}
+	scale.swap (newScale);
+	ratios = newRatios;
+	frequencies = newFrequencies;
+	mode = kScaleMode;
+	Quell::DebugLog::Write (u"TuningTable::loadScl()", kSclLoaded, pathForLog);
+	return true;
+}
+
+bool TuningTable::loadTun (TuningTextReader& reader, std::u16string_view pathForLog)
+{
+	std::array<double, kNoteCount> cents {};
+	Ratios newRatios;
+	Frequencies newFrequencies;
+	bool valid = TuningFileParser::parse (reader, cents);
+	if (valid)
+	{
+		for (std::size_t i = 0; i < cents.size (); ++i)
+			newRatios[i] = std::pow (2.0, cents[i] / 1200.0);
+		valid = computeFrequencies (newRatios, masterNote, masterFrequency, newFrequencies);
+	}
+	if (!valid)
+	{
+		Quell::DebugLog::Write (u"TuningTable::loadTun()", kInvalidFile, pathForLog);
+		return false;
+	}
+	ratios = newRatios;
+	frequencies = newFrequencies;
+	mode = kExactMode;
+	Quell::DebugLog::Write (u"TuningTable::loadTun()", kTunLoaded, pathForLog);
+	return true;
+}
+
+} // namespace KorvelVst

@@ -1,0 +1,73 @@
+// The frequency of each of the 128 MIDI notes.
+//
+// A scale (ratios above the root, the last one the period) is laid out from
+// rootNote, then the whole table is scaled so that masterNote sounds at
+// masterFrequency. A .scl file replaces the scale; a .tun file gives every note
+// its own pitch instead ("exact" mode), and the root no longer matters.
+//
+// Voices read frequencies[note] on the audio thread at note start. The build
+// functions allocate nothing; only the loads do (they read a file).
+#pragma once
+
+#include "tuning/TuningTextReader.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace KorvelVst {
+
+class TuningTable
+{
+public:
+	static constexpr int kNoteCount = 128;
+	static constexpr std::int32_t kScaleMode = 1;
+	static constexpr std::int32_t kExactMode = 2;
+
+	TuningTable ();
+
+	std::int32_t mode = kScaleMode;
+	// 0..127; values outside are taken as the nearest note.
+	std::int32_t masterNote = 69;
+	double masterFrequency = 440.0;
+	// 0..127; values outside are taken as the nearest note.
+	std::int32_t rootNote = 60;
+	// Ratios above the root in file order, without the unison; the last one is
+	// the period. Empty: every note sounds at the master frequency.
+	std::vector<double> scale;
+	// Of each note to the root (scale mode) or to the file's reference (exact).
+	std::array<double, kNoteCount> ratios {};
+	std::array<float, kNoteCount> frequencies {};
+
+	// Twelve-tone equal temperament, note 69 at 440 Hz, root 60, scale mode.
+	void reset ();
+	// An empty path resets. Otherwise a .scl or .tun file (any letter case),
+	// named absolutely or relative to the tuning folder. False, with nothing
+	// changed, for another kind of file or a file that does not load.
+	bool load (std::u16string_view path);
+	// From scale and rootNote; nothing in exact mode.
+	void buildRatios ();
+	// From ratios, masterNote and masterFrequency. A note whose frequency falls
+	// outside the positive finite floats (an extreme scale re-anchored) is held
+	// at the nearest such value rather than given to an oscillator.
+	void buildFrequencies ();
+
+	// The file readers. On success the table takes the file's pitches and the
+	// result is logged; on failure the table is untouched and the reason logged.
+	// pathForLog only names the source in the log.
+	bool loadScl (std::u16string_view path);
+	bool loadTun (std::u16string_view path);
+	bool loadScl (TuningTextReader& reader, std::u16string_view pathForLog);
+	bool loadTun (TuningTextReader& reader, std::u16string_view pathForLog);
+
+private:
+	using Ratios = std::array<double, kNoteCount>;
+	using Frequencies = std::array<float, kNoteCount>;
+
+	static void computeRatios (const std::vector<double>& scale, std::int32_t root, Ratios& out);
+	// False when some frequency is not a positive finite float.
+	static bool computeFrequencies (const Ratios& ratios, std::int32_t note, double frequency, Frequencies& out);
+};
+
+} // namespace KorvelVst

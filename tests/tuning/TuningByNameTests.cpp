@@ -1,0 +1,114 @@
+// The engine's side of tuning files: the name kept in the parameter set, and the
+// tuning a restored state brings back.
+#include "TuningFolderFixture.h"
+
+#include "engine/VoiceProcessor.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <memory>
+
+namespace KorvelVst {
+namespace {
+
+using TuningTest::TuningFolderFixture;
+
+#ifdef _WIN32
+constexpr std::u16string_view kScalesA = u"scales\\a.scl";
+#else
+constexpr std::u16string_view kScalesA = u"scales/a.scl";
+#endif
+
+class LoadTuningByName : public TuningFolderFixture
+{
+protected:
+	std::unique_ptr<VoiceProcessor> engine = std::make_unique<VoiceProcessor> ();
+};
+
+TEST_F (LoadTuningByName, FileInsideTheTuningFolderIsNamedRelativeToIt)
+{
+	const std::u16string full = copyToTuningFolder ("tritave.scl", std::filesystem::path ("scales") / "a.scl");
+	EXPECT_TRUE (engine->loadTuningByName (full));
+	EXPECT_EQ (engine->parameterState.tuningFileName, kScalesA);
+	EXPECT_EQ (engine->tuning.scale, std::vector<double> {3.0});
+}
+
+TEST_F (LoadTuningByName, RelativeNameIsKeptAsGiven)
+{
+	copyToTuningFolder ("tritave.scl", std::filesystem::path ("scales") / "a.scl");
+	EXPECT_TRUE (engine->loadTuningByName (kScalesA));
+	EXPECT_EQ (engine->parameterState.tuningFileName, kScalesA);
+	EXPECT_EQ (engine->tuning.scale, std::vector<double> {3.0});
+}
+
+TEST_F (LoadTuningByName, FileOutsideTheTuningFolderKeepsItsAbsoluteName)
+{
+	const std::u16string outside = std::filesystem::absolute (TuningTest::dataFile ("tritave.scl")).u16string ();
+	EXPECT_TRUE (engine->loadTuningByName (outside));
+	EXPECT_EQ (engine->parameterState.tuningFileName, outside);
+}
+
+TEST_F (LoadTuningByName, UnicodeNameIsKept)
+{
+	const std::u16string full = copyToTuningFolder ("tritave.scl", std::filesystem::path (u"ä.scl"));
+	EXPECT_TRUE (engine->loadTuningByName (full));
+	EXPECT_EQ (engine->parameterState.tuningFileName, u"ä.scl");
+}
+
+TEST_F (LoadTuningByName, RefusedFileChangesNeitherTuningNorName)
+{
+	ASSERT_TRUE (engine->loadTuningByName (copyToTuningFolder ("tritave.scl", "kept.scl")));
+	const TuningTable before = engine->tuning;
+	for (const std::u16string& refused :
+	     {TuningTest::dataPath ("notes.txt"), copyToTuningFolder ("truncated.scl", "truncated.scl")})
+	{
+		EXPECT_FALSE (engine->loadTuningByName (refused));
+		EXPECT_EQ (engine->parameterState.tuningFileName, u"kept.scl");
+		TuningTest::expectSameTable (engine->tuning, before);
+	}
+}
+
+class RestoredTuning : public TuningFolderFixture
+{
+protected:
+	// A state stream as the engine writes it, naming the given tuning file.
+	void writeState (std::u16string_view fileName)
+	{
+		VoiceProcessor writer;
+		writer.parameterState.tuningFileName = fileName;
+		ASSERT_EQ (writer.getState (&stream), Steinberg::kResultOk);
+		stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
+	}
+
+	Steinberg::MemoryStream stream;
+	std::unique_ptr<VoiceProcessor> engine = std::make_unique<VoiceProcessor> ();
+};
+
+TEST_F (RestoredTuning, StateBringsBackTheNamedFile)
+{
+	copyToTuningFolder ("tritave.scl", std::filesystem::path ("scales") / "a.scl");
+	writeState (kScalesA);
+	ASSERT_TRUE (engine->tuning.load (TuningTest::dataPath ("lower_case_section.tun")));
+	EXPECT_EQ (engine->setState (&stream), Steinberg::kResultOk);
+	TuningTable expected;
+	ASSERT_TRUE (expected.load (kScalesA));
+	TuningTest::expectSameTable (engine->tuning, expected);
+}
+
+TEST_F (RestoredTuning, MissingFileLeavesTheDefaultTuning)
+{
+	writeState (u"gone.tun");
+	ASSERT_TRUE (engine->tuning.load (TuningTest::dataPath ("tritave.scl")));
+	EXPECT_EQ (engine->setState (&stream), Steinberg::kResultOk);
+	TuningTest::expectSameTable (engine->tuning, TuningTable ());
+}
+
+TEST_F (RestoredTuning, UnreadableStateLeavesTheDefaultTuning)
+{
+	ASSERT_TRUE (engine->tuning.load (TuningTest::dataPath ("tritave.scl")));
+	EXPECT_NE (engine->setState (&stream), Steinberg::kResultOk);
+	TuningTest::expectSameTable (engine->tuning, TuningTable ());
+}
+
+} // namespace
+} // namespace KorvelVst

@@ -1,0 +1,85 @@
+// A fixture that puts the product's folders into a scratch directory, with
+// helpers to place files in the tuning folder and to read the debug log.
+#pragma once
+
+#include "TuningTestSupport.h"
+
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/DebugLogTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace KorvelVst::TuningTest {
+
+class TuningFolderFixture : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		// ctest may run several cases at once: each gets its own directory.
+		const auto* info = ::testing::UnitTest::GetInstance ()->current_test_info ();
+		const auto stamp = std::chrono::steady_clock::now ().time_since_epoch ().count ();
+		scratch = std::filesystem::temp_directory_path () /
+		          (std::string ("korvel-tuning-") + info->name () + "-" + std::to_string (stamp));
+		std::filesystem::create_directories (scratch);
+		Quell::Testing::ResetDiagnostics ();
+		Quell::Testing::OverrideBaseFolders ((scratch / "Documents").u16string (), (scratch / "Data").u16string ());
+		ASSERT_TRUE (Quell::PrepareFolders ());
+		tuningFolder = std::filesystem::path (Quell::TuningFolder ());
+	}
+
+	void TearDown () override
+	{
+		Quell::Testing::ResetDiagnostics ();
+		std::error_code ignored;
+		std::filesystem::remove_all (scratch, ignored);
+	}
+
+	// Writes the bytes to a file below the tuning folder; returns its full path.
+	std::u16string writeTuningFile (const std::filesystem::path& relative, std::string_view bytes)
+	{
+		const std::filesystem::path file = tuningFolder / relative;
+		std::filesystem::create_directories (file.parent_path ());
+		std::ofstream out (file, std::ios::binary);
+		out.write (bytes.data (), static_cast<std::streamsize> (bytes.size ()));
+		EXPECT_TRUE (out.good ()) << file.string ();
+		return file.u16string ();
+	}
+
+	std::u16string copyToTuningFolder (std::string_view dataName, const std::filesystem::path& relative)
+	{
+		std::ifstream in (dataFile (dataName), std::ios::binary);
+		const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+		EXPECT_FALSE (bytes.empty ()) << dataName;
+		return writeTuningFile (relative, bytes);
+	}
+
+	// The lines of the debug log, in the log's own encoding, without line ends.
+	std::vector<std::string> logLines () const
+	{
+		std::ifstream in (std::filesystem::path (Quell::LogFolder ()) / "KorvelVst.log", std::ios::binary);
+		std::vector<std::string> lines;
+		for (std::string line; std::getline (in, line);)
+		{
+			if (!line.empty () && line.back () == '\r')
+				line.pop_back ();
+			lines.push_back (line);
+		}
+		return lines;
+	}
+
+	std::filesystem::path scratch;
+	std::filesystem::path tuningFolder;
+};
+
+} // namespace KorvelVst::TuningTest
