@@ -46,7 +46,7 @@ std::unique_ptr<PluginInstance> PluginInstance::create (const Module& module, st
                                                         bool withController)
 {
 	std::unique_ptr<PluginInstance> instance (new PluginInstance);
-	instance->hostContext = owned (new HostContext);
+	instance->hostContext = std::make_unique<HostContext> ();
 	instance->factory = owned (module.createFactory ());
 	if (!instance->factory)
 	{
@@ -70,7 +70,7 @@ std::unique_ptr<PluginInstance> PluginInstance::create (const Module& module, st
 		error = "the factory created no audio processor component";
 		return nullptr;
 	}
-	if (instance->componentPtr->initialize (instance->hostContext) != kResultOk)
+	if (instance->componentPtr->initialize (instance->hostContext.get ()) != kResultOk)
 	{
 		error = "the component refused initialize";
 		return nullptr;
@@ -100,7 +100,7 @@ std::unique_ptr<PluginInstance> PluginInstance::create (const Module& module, st
 			instance->controllerPtr = queryFrom<Vst::IEditController> (instance->componentPtr);
 		}
 		if (instance->controllerPtr && instance->controllerSeparate &&
-		    instance->controllerPtr->initialize (instance->hostContext) != kResultOk)
+		    instance->controllerPtr->initialize (instance->hostContext.get ()) != kResultOk)
 		{
 			error = "the edit controller refused initialize";
 			return nullptr;

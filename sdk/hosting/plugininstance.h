@@ -20,7 +20,8 @@ namespace Steinberg {
 namespace Hosting {
 
 // The host context handed to the plug-in: answers IHostApplication (name and
-// message / attribute-list creation).
+// message / attribute-list creation). Like the SDK class it derives from, it is
+// not reference counted: its owner keeps it alive while the plug-in uses it.
 class HostContext : public Vst::HostApplication
 {
 public:
@@ -64,7 +65,7 @@ public:
 private:
 	PluginInstance () = default;
 
-	IPtr<HostContext> hostContext;
+	std::unique_ptr<HostContext> hostContext;
 	IPtr<IPluginFactory> factory;
 	Vst::IComponent* componentPtr = nullptr;
 	Vst::IAudioProcessor* processorPtr = nullptr;

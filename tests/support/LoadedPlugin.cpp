@@ -1,0 +1,91 @@
+#include "LoadedPlugin.h"
+
+#include "diagnostics/DebugLog.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace KorvelTest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void setEnvironment (const char* name, const fs::path& value)
+{
+#if defined(_WIN32)
+	_putenv_s (name, value.string ().c_str ());
+#else
+	setenv (name, value.c_str (), 1);
+#endif
+}
+
+fs::path utf16ToPath (const std::u16string& text)
+{
+#if defined(_WIN32)
+	return fs::path (std::wstring (text.begin (), text.end ()));
+#else
+	std::string utf8;
+	for (char16_t c : text)
+	{
+		if (c < 0x80)
+			utf8 += static_cast<char> (c);
+		else if (c < 0x800)
+		{
+			utf8 += static_cast<char> (0xC0 | (c >> 6));
+			utf8 += static_cast<char> (0x80 | (c & 0x3F));
+		}
+		else
+		{
+			utf8 += static_cast<char> (0xE0 | (c >> 12));
+			utf8 += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
+			utf8 += static_cast<char> (0x80 | (c & 0x3F));
+		}
+	}
+	return fs::path (utf8);
+#endif
+}
+
+} // namespace
+
+fs::path makeScratchHome ()
+{
+	std::random_device random;
+	fs::path dir = fs::temp_directory_path () / ("korvel-test-" + std::to_string (random ()));
+	fs::create_directories (dir);
+#if !defined(_WIN32)
+	setEnvironment ("HOME", dir);
+	setEnvironment ("XDG_CONFIG_HOME", dir / ".config");
+	setEnvironment ("XDG_DATA_HOME", dir / ".local/share");
+#endif
+	return dir;
+}
+
+std::string readPluginLog ()
+{
+	if (!Quell::PrepareFolders ())
+		return {};
+	std::ifstream file (utf16ToPath (Quell::LogFolder ()) / "KorvelVst.log", std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf ();
+	return text.str ();
+}
+
+void LoadedPlugin::SetUp ()
+{
+	scratch = makeScratchHome ();
+	std::string error;
+	module = Steinberg::Hosting::Module::load (KORVEL_PLUGIN_PATH, error);
+	ASSERT_TRUE (module) << "cannot load " << KORVEL_PLUGIN_PATH << ": " << error;
+}
+
+void LoadedPlugin::TearDown ()
+{
+	module.reset ();
+	std::error_code ignored;
+	fs::remove_all (scratch, ignored);
+}
+
+} // namespace KorvelTest
