@@ -72,12 +72,15 @@ bool ParameterQueueReader::readPoint ()
 	return read;
 }
 
-// Each segment is a line from the value before `sample` to the next point, measured
-// from `sample` itself. For the first segment of a block that means from the
-// block's first sample, so the first point is met exactly at its offset; it also
+// Each segment is a line from `sample` to the next point. It starts from the point
+// that the previous segment aimed at when that point is due now, so that every
+// point is met exactly at its offset, and otherwise (the block's first segment,
+// points out of order) from the value in force. Measuring from `sample` itself also
 // keeps the divisor from being 0 for points that a host sends out of order.
 bool ParameterQueueReader::advanceRamp (int32_t sample, double current)
 {
+	if (pointRead && offset == sample)
+		current = pointValue;
 	while (nextPoint < pointCount)
 	{
 		if (!readPoint ())
