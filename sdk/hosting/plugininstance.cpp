@@ -15,7 +15,7 @@ HostContext::HostContext (std::u16string name) : hostName (std::move (name))
 tresult PLUGIN_API HostContext::getName (Vst::String128 name)
 {
 	size_t length = std::min<size_t> (hostName.size (), 127);
-	std::memcpy (name, hostName.data (), length * sizeof (char16_t));
+	std::memcpy (name, hostName.data (), length * sizeof (char16_t)); // same width as TChar
 	name[length] = 0;
 	return kResultOk;
 }

@@ -1,5 +1,6 @@
 // The module's factory as a host sees it, through the built plug-in file.
 #include "LoadedPlugin.h"
+#include "utf16cast.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -21,7 +22,7 @@ const TUID kControllerId = {'\xF1', '\x15', '\x2E', '\xEE', '\xC3', '\x95', '\x3
 
 std::u16string text16 (const char16* text)
 {
-	return std::u16string (text);
+	return std::u16string (Korvel::u16view (text));
 }
 
 using FactoryTest = LoadedPlugin;

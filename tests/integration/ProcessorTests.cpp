@@ -1,5 +1,6 @@
 // The audio processor as a host drives it, through the built plug-in file.
 #include "LoadedPlugin.h"
+#include "utf16cast.h"
 
 #include "hosting/plugininstance.h"
 
@@ -39,7 +40,7 @@ protected:
 
 std::u16string text16 (const char16* text)
 {
-	return std::u16string (text);
+	return std::u16string (Korvel::u16view (text));
 }
 
 TEST_F (ProcessorTest, DeclaresOneStereoOutputAndOneEventInput)
