@@ -31,6 +31,13 @@ constexpr ParamID kStateIdsAfterName[] {ParamIds::PolyphonicMode, ParamIds::Port
 
 constexpr int32 kMappedBus = 0;
 
+ParamValue toUnitRange (ParamValue value)
+{
+	if (!(value >= 0.0))
+		return 0.0;
+	return value > 1.0 ? 1.0 : value;
+}
+
 std::u16string versionText ()
 {
 	char version[32] = "Unknown";
@@ -122,6 +129,17 @@ IPlugView* PLUGIN_API KorvelEditController::createView (FIDString name)
 	// The editor view ("editor") is not built yet; no other view type exists.
 	(void)name;
 	return nullptr;
+}
+
+tresult PLUGIN_API KorvelEditController::getParamStringByValue (ParamID tag, ParamValue valueNormalized,
+                                                                String128 string)
+{
+	return EditControllerEx1::getParamStringByValue (tag, toUnitRange (valueNormalized), string);
+}
+
+ParamValue PLUGIN_API KorvelEditController::normalizedParamToPlain (ParamID tag, ParamValue valueNormalized)
+{
+	return EditControllerEx1::normalizedParamToPlain (tag, toUnitRange (valueNormalized));
 }
 
 tresult PLUGIN_API KorvelEditController::getMidiControllerAssignment (int32 busIndex, int16 /*channel*/,

@@ -31,6 +31,13 @@ public:
 	//---IEditController
 	Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) SMTG_OVERRIDE;
 	Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) SMTG_OVERRIDE;
+	// Normalized values from the host are taken as 0..1 (not a number as 0): the
+	// SDK's list and stepped conversions index and convert without checks.
+	Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID tag,
+	                                                     Steinberg::Vst::ParamValue valueNormalized,
+	                                                     Steinberg::Vst::String128 string) SMTG_OVERRIDE;
+	Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain (Steinberg::Vst::ParamID tag,
+	                                                              Steinberg::Vst::ParamValue valueNormalized) SMTG_OVERRIDE;
 
 	//---IMidiMapping
 	Steinberg::tresult PLUGIN_API getMidiControllerAssignment (Steinberg::int32 busIndex,

@@ -36,8 +36,10 @@ void ToneParameter::toString (ParamValue valueNormalized, String128 string) cons
 {
 	// Only notes 0..127 have names in this scheme; a value a host sends from
 	// outside 0..1 shows as the nearest end rather than indexing past the names.
-	const int32 note = std::clamp (truncateToInt32 (toPlain (std::clamp (valueNormalized, 0.0, 1.0))),
-	                               kLowestNote, kHighestNote);
+	if (!(valueNormalized >= 0.0)) // below 0, or not a number
+		valueNormalized = 0.0;
+	const int32 note = std::clamp (truncateToInt32 (toPlain (std::min (valueNormalized, 1.0))), kLowestNote,
+	                               kHighestNote);
 	const int32 octave = note / 12;
 	ParameterText::assign (string, noteNames[static_cast<size_t> (note - 12 * octave)]);
 	ParameterText::appendInteger (string, octave - 1);

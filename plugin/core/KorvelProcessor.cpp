@@ -1,12 +1,15 @@
 #include "core/KorvelProcessor.h"
 
 #include "core/KorvelIds.h"
+#include "core/ProcessorMessages.h"
 #include "diagnostics/DebugLog.h"
+#include "utf16cast.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -17,6 +20,9 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
+
+// How long the message thread waits for the audio thread to take a command.
+constexpr std::chrono::milliseconds kCommandTimeout {5000};
 
 // Formats an ASCII-only line detail (numbers and fixed words) as UTF-16.
 template <typename... Args>
@@ -43,7 +49,7 @@ void logHostName (FUnknown* context)
 	{
 		name[127] = 0;
 		Quell::DebugLog::Write (u"KorvelProcessor::Initialize()", u"Host name",
-		                        std::u16string_view (name));
+		                        Korvel::u16view (name));
 	}
 	host->release ();
 }
@@ -148,6 +154,108 @@ tresult PLUGIN_API KorvelProcessor::process (ProcessData& data)
 	if (!data.outputs || data.outputs[0].numChannels != 2 || !data.outputs[0].channelBuffers32)
 		return kResultFalse;
 	return voiceProcessor.process (data);
+}
+
+tresult PLUGIN_API KorvelProcessor::notify (IMessage* message)
+{
+	if (!message)
+		return kInvalidArgument;
+	if (!Messages::hasId (*message, Messages::kCommandMessage))
+		return kResultFalse;
+	std::u16string command;
+	if (Messages::readString<Messages::kFileNameCapacity> (*message, Messages::kCommandAttribute, command) !=
+	    Messages::ReadResult::Complete)
+		return kResultFalse;
+	if (command == Messages::kAllNotesOff)
+		return allNotesOffCommand ();
+	if (command == Messages::kLoadTuning)
+		return loadTuningCommand (*message);
+	return kResultFalse;
+}
+
+tresult KorvelProcessor::allNotesOffCommand ()
+{
+	if (voiceProcessor.processing)
+		runOnAudioThread (VoiceProcessor::CommandAllNotesOff, nullptr);
+	else
+		voiceProcessor.allNotesOff ();
+	return kResultOk;
+}
+
+tresult KorvelProcessor::loadTuningCommand (IMessage& message)
+{
+	std::u16string fileName;
+	const auto read = Messages::readString<Messages::kFileNameCapacity> (message, Messages::kFileNameAttribute,
+	                                                                     fileName);
+	if (read == Messages::ReadResult::Missing)
+		return kResultFalse;
+	// A name too long for the buffer is refused like a file that does not load:
+	// cut short, it would name some other file.
+	bool loaded = false;
+	if (read == Messages::ReadResult::Complete)
+	{
+		if (voiceProcessor.processing)
+		{
+			loaded = runOnAudioThread (VoiceProcessor::CommandLoadTuning, &fileName);
+		}
+		else
+		{
+			// No block runs now; a request left over from a block that never came
+			// would otherwise undo this load once processing starts again.
+			int32_t stale = VoiceProcessor::CommandRequested;
+			voiceProcessor.commandState.compare_exchange_strong (stale, VoiceProcessor::CommandNone);
+			loaded = voiceProcessor.loadTuningByName (fileName);
+		}
+	}
+	if (!loaded)
+	{
+		// Shown in a message box too, while the log is open.
+		Quell::DebugLog::Write (u"KorvelProcessor::notify()", u"Tuningファイルの読み込みに失敗しました", true);
+		return kResultOk;
+	}
+	std::u16string relative;
+	if (!Quell::MakeTuningPathRelative (relative, fileName))
+		relative = fileName;
+	sendTuningFileName (relative);
+	return kResultOk;
+}
+
+bool KorvelProcessor::runOnAudioThread (VoiceProcessor::Command command, const std::u16string* fileName)
+{
+	VoiceProcessor& engine = voiceProcessor;
+	// A command whose waiter gave up may still be pending or running; its file
+	// name must not change under the audio thread, so it is let finish first.
+	const auto inFlight = [&engine] {
+		const int32_t state = engine.commandState.load (std::memory_order_acquire);
+		return state == VoiceProcessor::CommandRequested || state == VoiceProcessor::CommandTaken;
+	};
+	if (inFlight ())
+	{
+		engine.commandEvent.waitFor (kCommandTimeout);
+		if (inFlight ())
+			return false;
+	}
+	if (fileName)
+		engine.commandFileName = *fileName;
+	engine.commandEvent.reset ();
+	engine.command.store (command, std::memory_order_relaxed);
+	engine.commandState.store (VoiceProcessor::CommandRequested, std::memory_order_release);
+	engine.commandEvent.waitFor (kCommandTimeout);
+	return engine.commandState.load (std::memory_order_acquire) == VoiceProcessor::CommandDone;
+}
+
+void KorvelProcessor::sendTuningFileName (const std::u16string& name)
+{
+	IPtr<IMessage> message = owned (allocateMessage ());
+	if (!message)
+		return;
+	IAttributeList* attributes = message->getAttributes ();
+	if (!attributes)
+		return;
+	message->setMessageID (Messages::kTextChangeMessage);
+	attributes->setString (Messages::kNameAttribute, std::u16string (Messages::kTuningFileName).c_str ());
+	attributes->setString (Messages::kValueAttribute, name.c_str ());
+	sendMessage (message);
 }
 
 } // namespace KorvelVst

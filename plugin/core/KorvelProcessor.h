@@ -1,10 +1,16 @@
 // The plug-in's audio processor component. It is thin: it declares the buses,
 // hands the sample rate to the engine, checks each process call and lets the
-// voice processor render, and forwards the component state to it.
+// voice processor render, forwards the component state to it, and carries out
+// the edit controller's commands.
 #pragma once
 
 #include "audioeffect.h"
 #include "engine/VoiceProcessor.h"
+
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <string>
+#include <string_view>
 
 namespace KorvelVst {
 
@@ -26,6 +32,12 @@ public:
 	Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) SMTG_OVERRIDE;
 
+	//---IConnectionPoint
+	// "CommandMessage" from the edit controller: all notes off, or load a tuning
+	// file. While processing runs, the engine belongs to the audio thread: the
+	// command is handed to the next block and this call waits for it.
+	Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
+
 	//---IAudioProcessor
 	Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs,
 	                                                  Steinberg::int32 numIns,
@@ -37,6 +49,14 @@ public:
 
 protected:
 	VoiceProcessor voiceProcessor;
+
+private:
+	Steinberg::tresult allNotesOffCommand ();
+	Steinberg::tresult loadTuningCommand (Steinberg::Vst::IMessage& message);
+	// Hands a command to the audio thread and waits for its outcome; true when
+	// it was carried out.
+	bool runOnAudioThread (VoiceProcessor::Command command, const std::u16string* fileName);
+	void sendTuningFileName (const std::u16string& name);
 };
 
 } // namespace KorvelVst

@@ -1,0 +1,344 @@
+// Controller and processor connected as a host connects them: commands go one
+// way, the tuning file name comes back the other way. The product's folders are
+// kept in a scratch directory; the debug log stays closed unless a test opens it.
+#include "controller/KorvelEditController.h"
+#include "core/KorvelProcessor.h"
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/DebugLogTesting.h"
+
+#include "MessageSupport.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace KorvelVst;
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+namespace fs = std::filesystem;
+
+constexpr char16_t kSeparator = fs::path::preferred_separator;
+constexpr int32 kBlockSize = 64;
+
+// Five equal steps to the octave: every note but a few differs from twelve.
+constexpr const char* kFiveStepScale = "! five.scl\n!\nFive equal steps\n 5\n!\n 240.0\n 480.0\n 720.0\n 960.0\n 2/1\n";
+
+void writeFile (const fs::path& path, const std::string& content)
+{
+	fs::create_directories (path.parent_path ());
+	std::ofstream (path, std::ios::binary) << content;
+}
+
+// The processor with its engine in reach of the test.
+class ExposedProcessor : public KorvelProcessor
+{
+public:
+	VoiceProcessor& engine () { return voiceProcessor; }
+};
+
+class MessageRoundTripTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		std::random_device random;
+		scratch = fs::temp_directory_path () / ("korvel-messages-" + std::to_string (random ()));
+		fs::create_directories (scratch);
+		Quell::Testing::ResetDiagnostics ();
+		Quell::Testing::OverrideBaseFolders ((scratch / "Documents").u16string (),
+		                                     (scratch / "ProgramData").u16string ());
+		ASSERT_TRUE (Quell::PrepareFolders ());
+		tuningFolder = fs::path (Quell::TuningFolder ());
+
+		ASSERT_EQ (processor->initialize (&host), kResultOk);
+		ASSERT_EQ (controller->initialize (&host), kResultOk);
+		processor->connect (controller);
+		controller->connect (processor);
+		defaultFrequencies = engine ().tuning.frequencies;
+	}
+
+	void TearDown () override
+	{
+		stopAudioThread ();
+		controller->disconnect (processor);
+		processor->disconnect (controller);
+		controller->terminate ();
+		processor->terminate ();
+		Quell::Testing::ResetDiagnostics ();
+		std::error_code ignored;
+		fs::remove_all (scratch, ignored);
+	}
+
+	VoiceProcessor& engine () { return processor->engine (); }
+
+	std::u16string tuningText ()
+	{
+		String128 text {};
+		controller->getParamStringByValue (9, 0.0, text);
+		return text;
+	}
+
+	bool tuningIsDefault () { return engine ().tuning.frequencies == defaultFrequencies; }
+
+	tresult loadTuning (const std::u16string& fileName)
+	{
+		return processor->notify (
+		    KorvelTest::makeMessage (host, "CommandMessage", {{"Command", u"LoadTuning"}, {"FileName", fileName}}));
+	}
+
+	void startProcessing ()
+	{
+		ProcessSetup setup {kRealtime, kSample32, kBlockSize, 48000.0};
+		ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
+		processor->setActive (true);
+		processor->setProcessing (true);
+	}
+
+	// Renders one block; true when anything in it is not silent.
+	bool renderBlock ()
+	{
+		std::vector<float> left (kBlockSize), right (kBlockSize);
+		float* channels[2] = {left.data (), right.data ()};
+		AudioBusBuffers output {};
+		output.numChannels = 2;
+		output.channelBuffers32 = channels;
+		ProcessData data {};
+		data.processMode = kRealtime;
+		data.symbolicSampleSize = kSample32;
+		data.numSamples = kBlockSize;
+		data.numOutputs = 1;
+		data.outputs = &output;
+		EXPECT_EQ (processor->process (data), kResultOk);
+		for (int32 i = 0; i < kBlockSize; ++i)
+			if (left[i] != 0.f || right[i] != 0.f)
+				return true;
+		return false;
+	}
+
+	// An audio thread as a host runs it: a block every millisecond, after an
+	// optional delay.
+	void startAudioThread (std::chrono::milliseconds delay = std::chrono::milliseconds (0))
+	{
+		audioThread = std::thread ([this, delay] {
+			std::this_thread::sleep_for (delay);
+			while (!stopAudio.load ())
+			{
+				blocksStarted.fetch_add (1);
+				renderBlock ();
+				std::this_thread::sleep_for (std::chrono::milliseconds (1));
+			}
+		});
+	}
+
+	void stopAudioThread ()
+	{
+		stopAudio.store (true);
+		if (audioThread.joinable ())
+			audioThread.join ();
+		stopAudio.store (false);
+	}
+
+	fs::path scratch;
+	fs::path tuningFolder;
+	HostApplication host;
+	IPtr<ExposedProcessor> processor = owned (new ExposedProcessor);
+	IPtr<KorvelEditController> controller = owned (new KorvelEditController);
+	std::array<float, TuningTable::kNoteCount> defaultFrequencies {};
+	std::thread audioThread;
+	std::atomic<bool> stopAudio {false};
+	std::atomic<int> blocksStarted {0};
+};
+
+TEST_F (MessageRoundTripTest, FileInTheTuningFolderIsReportedRelativeToIt)
+{
+	const fs::path file = tuningFolder / "sub" / "five.scl";
+	writeFile (file, kFiveStepScale);
+	controller->sendLoadTuning (file.u16string ());
+
+	const std::u16string relative = std::u16string (u"sub") + kSeparator + u"five.scl";
+	EXPECT_EQ (tuningText (), relative);
+	EXPECT_EQ (engine ().parameterState.tuningFileName, relative);
+	EXPECT_FALSE (tuningIsDefault ());
+}
+
+TEST_F (MessageRoundTripTest, FileOutsideTheTuningFolderIsReportedAbsolute)
+{
+	const fs::path file = scratch / "elsewhere" / "five.scl";
+	writeFile (file, kFiveStepScale);
+	controller->sendLoadTuning (file.u16string ());
+
+	EXPECT_EQ (tuningText (), file.u16string ());
+	EXPECT_EQ (engine ().parameterState.tuningFileName, file.u16string ());
+	EXPECT_FALSE (tuningIsDefault ());
+}
+
+TEST_F (MessageRoundTripTest, EmptyNameReturnsToEqualTemperament)
+{
+	const fs::path file = tuningFolder / "five.scl";
+	writeFile (file, kFiveStepScale);
+	controller->sendLoadTuning (file.u16string ());
+	ASSERT_EQ (tuningText (), u"five.scl");
+
+	controller->sendLoadTuning (u"");
+	EXPECT_EQ (tuningText (), u"");
+	EXPECT_EQ (engine ().parameterState.tuningFileName, u"");
+	EXPECT_TRUE (tuningIsDefault ());
+}
+
+TEST_F (MessageRoundTripTest, FileThatDoesNotLoadChangesNothing)
+{
+	const fs::path good = tuningFolder / "five.scl";
+	writeFile (good, kFiveStepScale);
+	ASSERT_EQ (loadTuning (good.u16string ()), kResultOk);
+	const auto loaded = engine ().tuning.frequencies;
+
+	// Scale content under the wrong extension, a missing file, a name too long
+	// for the message buffer: each is refused, and the previous tuning stays.
+	const fs::path text = tuningFolder / "five.txt";
+	writeFile (text, kFiveStepScale);
+	const std::u16string tooLong = (tuningFolder / std::string (300, 'x')).u16string () + u".scl";
+	for (const std::u16string& name : {text.u16string (), (tuningFolder / "missing.scl").u16string (), tooLong})
+	{
+		EXPECT_EQ (loadTuning (name), kResultOk);
+		EXPECT_EQ (tuningText (), u"five.scl");
+		EXPECT_EQ (engine ().parameterState.tuningFileName, u"five.scl");
+		EXPECT_EQ (engine ().tuning.frequencies, loaded);
+	}
+}
+
+#if !defined(_WIN32)
+// With the log open the failure is logged and shown; with no display the text
+// goes to standard error. (Under Windows the same path would open a message box
+// and wait for a click, so it is left to the Linux run.)
+TEST_F (MessageRoundTripTest, RefusalIsLoggedAndShownWhileTheLogIsOpen)
+{
+	unsetenv ("DISPLAY");
+	unsetenv ("WAYLAND_DISPLAY");
+	ASSERT_TRUE (Quell::DebugLog::Open ());
+	const fs::path text = tuningFolder / "five.txt";
+	writeFile (text, kFiveStepScale);
+
+	testing::internal::CaptureStderr ();
+	EXPECT_EQ (loadTuning (text.u16string ()), kResultOk);
+	const std::string shown = testing::internal::GetCapturedStderr ();
+	Quell::DebugLog::Close ();
+
+	EXPECT_NE (shown.find ("Tuningファイルの読み込みに失敗しました"), std::string::npos) << shown;
+	std::ifstream logFile (fs::path (Quell::LogFolder ()) / "KorvelVst.log");
+	std::stringstream log;
+	log << logFile.rdbuf ();
+	EXPECT_NE (log.str ().find ("KorvelProcessor::notify() : Tuningファイルの読み込みに失敗しました"),
+	           std::string::npos)
+	    << log.str ();
+	EXPECT_EQ (tuningText (), u"");
+}
+#endif
+
+TEST_F (MessageRoundTripTest, RefusesMessagesItDoesNotKnow)
+{
+	EXPECT_EQ (processor->notify (nullptr), kInvalidArgument);
+	const struct
+	{
+		const char* id;
+		KorvelTest::StringAttributes attributes;
+	} refused[] = {
+	    {"commandmessage", {{"Command", u"AllNotesOff"}}},
+	    {"CommandMessage ", {{"Command", u"AllNotesOff"}}},
+	    {"TextChangeMessage", {{"Name", u"TuningFileName"}, {"Value", u"x"}}},
+	    {"CommandMessage", {}},
+	    {"CommandMessage", {{"Command", u"allnotesoff"}}},
+	    {"CommandMessage", {{"Command", u"AllNotesOff2"}}},
+	    {"CommandMessage", {{"Command", u"LoadTuning"}}},
+	};
+	for (const auto& r : refused)
+		EXPECT_EQ (processor->notify (KorvelTest::makeMessage (host, r.id, r.attributes)), kResultFalse) << r.id;
+	EXPECT_EQ (tuningText (), u"");
+}
+
+TEST_F (MessageRoundTripTest, AllNotesOffSilencesAtOnceWhileProcessingIsOff)
+{
+	ProcessSetup setup {kRealtime, kSample32, kBlockSize, 48000.0};
+	ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
+	engine ().noteOn (60, 1.f, -1);
+	ASSERT_TRUE (renderBlock ());
+	controller->sendAllNotesOff ();
+	EXPECT_FALSE (renderBlock ());
+}
+
+TEST_F (MessageRoundTripTest, WhileProcessingTheSenderWaitsForTheNextBlock)
+{
+	startProcessing ();
+	const fs::path file = tuningFolder / "five.scl";
+	writeFile (file, kFiveStepScale);
+
+	const auto delay = std::chrono::milliseconds (200);
+	startAudioThread (delay);
+	const auto start = std::chrono::steady_clock::now ();
+	controller->sendLoadTuning (file.u16string ());
+	const auto waited = std::chrono::steady_clock::now () - start;
+
+	EXPECT_GE (blocksStarted.load (), 1) << "returned before a block could serve the load";
+	EXPECT_GE (waited, delay - std::chrono::milliseconds (20));
+	EXPECT_LT (waited, std::chrono::milliseconds (4000));
+	EXPECT_EQ (tuningText (), u"five.scl");
+	stopAudioThread ();
+	EXPECT_EQ (engine ().parameterState.tuningFileName, u"five.scl");
+	EXPECT_FALSE (tuningIsDefault ());
+}
+
+TEST_F (MessageRoundTripTest, LoadThatNoBlockServesFailsAfterTheWaitAndIsServedBeforeTheNextCommand)
+{
+	startProcessing ();
+	const fs::path first = tuningFolder / "first.scl";
+	const fs::path second = tuningFolder / "second.scl";
+	writeFile (first, kFiveStepScale);
+	writeFile (second, "! second\n!\nTwo\n 2\n!\n 600.0\n 2/1\n");
+
+	// No audio thread: the wait runs out and the load counts as failed.
+	const auto start = std::chrono::steady_clock::now ();
+	EXPECT_EQ (loadTuning (first.u16string ()), kResultOk);
+	EXPECT_GE (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (4900));
+	EXPECT_EQ (tuningText (), u"");
+	EXPECT_TRUE (tuningIsDefault ());
+
+	// The first request is still pending; the next command lets it finish
+	// before handing over its own file name.
+	startAudioThread ();
+	controller->sendLoadTuning (second.u16string ());
+	EXPECT_EQ (tuningText (), u"second.scl");
+	stopAudioThread ();
+	EXPECT_EQ (engine ().parameterState.tuningFileName, u"second.scl");
+}
+
+TEST_F (MessageRoundTripTest, PendingLoadIsWithdrawnByALoadWhileProcessingIsOff)
+{
+	startProcessing ();
+	const fs::path first = tuningFolder / "first.scl";
+	const fs::path second = tuningFolder / "second.scl";
+	writeFile (first, kFiveStepScale);
+	writeFile (second, "! second\n!\nTwo\n 2\n!\n 600.0\n 2/1\n");
+	EXPECT_EQ (loadTuning (first.u16string ()), kResultOk); // runs out, stays pending
+
+	processor->setProcessing (false);
+	controller->sendLoadTuning (second.u16string ());
+	ASSERT_EQ (tuningText (), u"second.scl");
+	processor->setProcessing (true);
+	renderBlock ();
+	EXPECT_EQ (engine ().parameterState.tuningFileName, u"second.scl");
+}
+
+} // namespace
