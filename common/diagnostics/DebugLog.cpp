@@ -213,6 +213,11 @@ void Write(std::u16string_view operation, std::u16string_view detail1, std::u16s
 	WriteLine({operation, detail1, detail2}, false);
 }
 
+void Write(std::u16string_view operation, std::u16string_view detail1, const char16_t* detail2)
+{
+	WriteLine({operation, detail1, detail2 != nullptr ? std::u16string_view(detail2) : std::u16string_view()}, false);
+}
+
 void WriteError(std::u16string_view operation, std::u16string_view detail, std::uint32_t code,
                 bool showMessageBox)
 {

@@ -38,19 +38,39 @@ bool MakeTuningPathRelative(std::u16string& result, std::u16string_view path);
 // multibyte encoding on Linux) to UTF-16; empty when the text does not convert.
 std::u16string AnsiToWide(std::string_view text);
 
+// One log per process, shared by every instance in it. Each line is a local
+// time stamp "hh:mm:ss.mmm " and the parts joined by " : "; the first part
+// names the operation ("KorvelProcessor::setActive()"). Every write is a no-op
+// while the log is closed, and each line is flushed as it is written.
 namespace DebugLog {
 
 void SetOwner(LogOwner owner);
+// Opens "<base>.log" in LogFolder(), or the first of "<base>(2).log" ..
+// "<base>(98).log" that no other process is writing. False, and the log stays
+// closed, when the folders are not prepared or no name is free. Called while
+// open, it only marks the repeated call in the log and returns true.
 bool Open();
+// Writes "End Module" and closes the file.
 void Close();
 bool IsOpen();
 
+// showMessageBox also shows the line, without its time stamp, to the user,
+// captioned with the product name the system report found.
 void Write(std::u16string_view operation);
 void Write(std::u16string_view operation, std::u16string_view detail, bool showMessageBox = false);
 void Write(std::u16string_view operation, std::u16string_view detail1, std::u16string_view detail2);
+// A literal or UTF-16 pointer as the third part is text. Without this overload
+// the pointer-to-bool conversion would win and turn it into the message-box
+// flag of the two-part Write. A null pointer writes an empty part.
+void Write(std::u16string_view operation, std::u16string_view detail1, const char16_t* detail2);
+// Adds " : 0x%08X" with the code and, when the system knows it, " : " and its
+// text for the code (FormatMessage on Windows, strerror on Linux).
 void WriteError(std::u16string_view operation, std::u16string_view detail, std::uint32_t code,
                 bool showMessageBox = false);
+// The time stamp and 40 hyphens.
 void WriteSeparator();
+// One line each on the module (file, time, name, version, build) and the
+// machine (system version, processor); items that cannot be read are left out.
 void WriteSystemReport();
 
 } // namespace DebugLog

@@ -131,8 +131,13 @@ std::optional<std::u16string> RelativePath(const std::u16string& folder, std::u1
 	if (folder.size() >= MAX_PATH || path.size() >= MAX_PATH || path.find(u'\0') != std::u16string_view::npos)
 		return std::nullopt;
 	const std::u16string target(path);
+	// The folder is named without its final backslash: with it, some
+	// implementations answer "\\scales\\a.scl" instead of ".\\scales\\a.scl".
+	std::u16string from = folder;
+	if (from.size() > 3 && from.back() == u'\\')
+		from.pop_back();
 	wchar_t relative[MAX_PATH] = {};
-	if (!PathRelativePathToW(relative, Wide(folder), FILE_ATTRIBUTE_DIRECTORY, Wide(target), FILE_ATTRIBUTE_NORMAL))
+	if (!PathRelativePathToW(relative, Wide(from), FILE_ATTRIBUTE_DIRECTORY, Wide(target), FILE_ATTRIBUTE_NORMAL))
 		return std::nullopt;
 	return FromWide(relative, wcsnlen(relative, MAX_PATH));
 }
