@@ -5,8 +5,17 @@
 
 #include "public.sdk/source/common/memorystream.h"
 
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
+
+// Unmarked non-ASCII names go through the locale's multibyte decoder; in the
+// "C" locale every such name would simply be refused.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+	std::setlocale (LC_CTYPE, "C.UTF-8");
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

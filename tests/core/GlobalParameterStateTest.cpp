@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -221,6 +222,34 @@ TEST (GlobalParameterStateStream, StoredNamesDecodeWholeOrNotAtAll)
 		EXPECT_EQ (state.polyphonicMode.plain, 1) << c.what;
 		EXPECT_EQ (state.envelope.release.normalized, 0.75) << c.what;
 	}
+}
+
+// Names without the marker come from writers that used the system's 8-bit
+// encoding: they are read in that encoding, not as UTF-8 or Latin-1.
+TEST (GlobalParameterStateStream, UnmarkedNamesAreReadInTheSystemEncoding)
+{
+#ifdef _WIN32
+	const std::string stored = "\xE4.tun"; // code page 1252 under Wine
+	const std::u16string expected = u"\u00e4.tun";
+#else
+	struct LocaleScope
+	{
+		std::string previous = std::setlocale (LC_CTYPE, nullptr);
+		~LocaleScope () { std::setlocale (LC_CTYPE, previous.c_str ()); }
+	} scope;
+	if (!std::setlocale (LC_CTYPE, "C.UTF-8"))
+		GTEST_SKIP () << "no C.UTF-8 locale";
+	const std::string stored = "\xC3\xA4.tun";
+	const std::u16string expected = u"\u00e4.tun";
+#endif
+	GlobalParameterState state;
+	StateBytes b = defaultFieldsUpToName ();
+	b.name (stored);
+	ASSERT_EQ (restore (state, withDefaultFieldsAfterName (b).bytes), kResultOk);
+	EXPECT_EQ (state.tuningFileName, expected);
+	// Written back, the name carries the marker.
+	const Bytes again = saved (state);
+	EXPECT_EQ (std::string (again.begin () + 36, again.begin () + 39), "\xEF\xBB\xBF");
 }
 
 TEST (GlobalParameterStateStream, WriteThatFallsShortFails)
