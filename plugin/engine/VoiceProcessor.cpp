@@ -521,6 +521,14 @@ tresult VoiceProcessor::setState (IBStream* stream)
 	const tresult result = parameterState.setState (stream);
 	if (result != kResultOk)
 		return result;
+	// The restored master tune and root apply at once: hosts do not replay
+	// parameter values after a restore, so waiting for their next change would
+	// play the project at the default tuning.
+	tuning.masterNote = std::clamp (parameterState.masterTuneNote.plain, 0, 127);
+	tuning.masterFrequency = parameterState.masterTuneFreq.plain;
+	tuning.rootNote = std::clamp (parameterState.scaleRootNote.plain, 0, 127);
+	tuning.buildRatios ();
+	tuning.buildFrequencies ();
 	const std::u16string name = parameterState.tuningFileName;
 	loadTuningByName (name);
 	return kResultOk;

@@ -52,11 +52,15 @@ TuningTable::TuningTable ()
 
 void TuningTable::reset ()
 {
-	mode = kScaleMode;
 	masterNote = 69;
 	masterFrequency = 440.0;
 	rootNote = 60;
+	resetScale ();
+}
 
+void TuningTable::resetScale ()
+{
+	mode = kScaleMode;
 	const double semitone = std::pow (2.0, 1.0 / 12.0);
 	scale.resize (12);
 	double ratio = semitone;
@@ -139,7 +143,7 @@ bool TuningTable::load (std::u16string_view path)
 {
 	if (path.empty ())
 	{
-		reset ();
+		resetScale ();
 		return true;
 	}
 	const std::u16string file = TuningFileAccess::resolve (path);

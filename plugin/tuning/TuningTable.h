@@ -42,9 +42,13 @@ public:
 
 	// Twelve-tone equal temperament, note 69 at 440 Hz, root 60, scale mode.
 	void reset ();
-	// An empty path resets. Otherwise a .scl or .tun file (any letter case),
-	// named absolutely or relative to the tuning folder. False, with nothing
-	// changed, for another kind of file or a file that does not load.
+	// Twelve-tone equal temperament in scale mode; master note, master frequency
+	// and root stay, since parameters own them.
+	void resetScale ();
+	// An empty path returns to equal temperament (resetScale). Otherwise a .scl
+	// or .tun file (any letter case), named absolutely or relative to the tuning
+	// folder. False, with nothing changed, for another kind of file or a file
+	// that does not load.
 	bool load (std::u16string_view path);
 	// From scale and rootNote; nothing in exact mode.
 	void buildRatios ();

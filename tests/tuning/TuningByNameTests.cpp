@@ -76,6 +76,23 @@ protected:
 	{
 		VoiceProcessor writer;
 		writer.parameterState.tuningFileName = fileName;
+		write (writer);
+	}
+
+	void writeState (std::u16string_view fileName, int masterNote, double masterHertz, int root)
+	{
+		VoiceProcessor writer;
+		writer.parameterState.tuningFileName = fileName;
+		writer.parameterState.masterTuneNote.setPlain (masterNote);
+		writer.parameterState.masterTuneFreq.setNormalized ((masterHertz - 10.0) / 9990.0);
+		writer.parameterState.scaleRootNote.setPlain (root);
+		write (writer);
+	}
+
+	void write (VoiceProcessor& writer)
+	{
+		stream.setSize (0);
+		stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
 		ASSERT_EQ (writer.getState (&stream), Steinberg::kResultOk);
 		stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
 	}
@@ -93,6 +110,29 @@ TEST_F (RestoredTuning, StateBringsBackTheNamedFile)
 	TuningTable expected;
 	ASSERT_TRUE (expected.load (kScalesA));
 	TuningTest::expectSameTable (engine->tuning, expected);
+}
+
+// A project saved with its own master tune must sound that way at once, not
+// only after the host happens to send those parameters again.
+TEST_F (RestoredTuning, StateBringsBackMasterTuneAndRoot)
+{
+	copyToTuningFolder ("tritave.scl", "tritave.scl");
+	writeState (u"tritave.scl", 57, 432.0, 50);
+	EXPECT_EQ (engine->setState (&stream), Steinberg::kResultOk);
+	EXPECT_EQ (engine->tuning.masterNote, 57);
+	EXPECT_EQ (engine->tuning.rootNote, 50);
+	EXPECT_NEAR (engine->tuning.frequencies[57], 432.0f, 1e-3);
+	TuningTable expected;
+	expected.masterNote = 57;
+	expected.masterFrequency = engine->parameterState.masterTuneFreq.plain;
+	expected.rootNote = 50;
+	ASSERT_TRUE (expected.load (u"tritave.scl"));
+	TuningTest::expectSameTable (engine->tuning, expected);
+
+	writeState (u"", 60, 256.0, 62);
+	EXPECT_EQ (engine->setState (&stream), Steinberg::kResultOk);
+	EXPECT_EQ (engine->tuning.scale.size (), 12u);
+	EXPECT_NEAR (engine->tuning.frequencies[72], 512.0f, 1e-3);
 }
 
 TEST_F (RestoredTuning, MissingFileLeavesTheDefaultTuning)

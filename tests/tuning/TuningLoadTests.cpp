@@ -15,12 +15,26 @@ class TuningLoad : public TuningFolderFixture
 {
 };
 
-TEST_F (TuningLoad, EmptyNameReturnsToTheDefaults)
+// The master tune and root belong to parameters, which an empty name (the
+// editor's reset of the tuning) does not change.
+TEST_F (TuningLoad, EmptyNameReturnsToEqualTemperamentKeepingTheAnchors)
 {
-	TuningTable table;
-	ASSERT_TRUE (table.load (TuningTest::dataPath ("tritave.scl")));
-	EXPECT_TRUE (table.load (u""));
-	TuningTest::expectSameTable (table, TuningTable ());
+	TuningTable expected;
+	expected.masterNote = 57;
+	expected.masterFrequency = 432.0;
+	expected.rootNote = 50;
+	expected.buildRatios ();
+	expected.buildFrequencies ();
+	for (const char* file : {"tritave.scl", "lower_case_section.tun"})
+	{
+		TuningTable table;
+		table.masterNote = 57;
+		table.masterFrequency = 432.0;
+		table.rootNote = 50;
+		ASSERT_TRUE (table.load (TuningTest::dataPath (file)));
+		EXPECT_TRUE (table.load (u""));
+		TuningTest::expectSameTable (table, expected);
+	}
 }
 
 TEST_F (TuningLoad, ExtensionDecidesTheReaderInAnyLetterCase)
