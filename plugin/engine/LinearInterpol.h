@@ -24,7 +24,8 @@ public:
 	// The first point at or below x0, the last at or above x1, linear in between.
 	float valueAt (float x) const
 	{
-		if (x0 >= x)
+		// Written so that a NaN also takes the first point instead of an index.
+		if (!(x > x0))
 			return points.front ();
 		if (x >= x1)
 			return points.back ();

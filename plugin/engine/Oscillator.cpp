@@ -10,8 +10,10 @@ namespace KorvelVst {
 float Oscillator::wrapPhase (float value)
 {
 	float fraction = value - std::trunc (value);
-	if (fraction < 0.f)
-		fraction += 1.f;
+	if (!(fraction >= 0.f))
+		// An infinite step (an absurd tuning times a bend) gives NaN: start over
+		// rather than sound NaN until the next note.
+		fraction = fraction < 0.f ? fraction + 1.f : 0.f;
 	return fraction;
 }
 

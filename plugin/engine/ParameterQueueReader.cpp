@@ -2,6 +2,9 @@
 
 #include "core/ParameterTable.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace KorvelVst {
 
 using namespace Steinberg;
@@ -57,16 +60,19 @@ void ParameterQueueReader::finish ()
 	offset = noOffset;
 }
 
+// Normalized values are 0..1 by definition; a host that sends more, or a NaN, would
+// otherwise drive gains and times to infinity and the output to NaN. Such a value
+// is held at the nearest end of the range; a NaN point is skipped.
 bool ParameterQueueReader::readPoint ()
 {
 	int32_t pointOffset = 0;
 	double value = 0.0;
-	const bool read = queue->getPoint (nextPoint, pointOffset, value) == kResultOk;
+	const bool read = queue->getPoint (nextPoint, pointOffset, value) == kResultOk && !std::isnan (value);
 	++nextPoint;
 	if (read)
 	{
 		offset = pointOffset;
-		pointValue = value;
+		pointValue = std::clamp (value, 0.0, 1.0);
 		pointRead = true;
 	}
 	return read;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace KorvelVst {
@@ -125,6 +126,11 @@ TEST_F (OscillatorTest, PhaseStaysInItsCycleForAnyIncrement)
 	}
 	EXPECT_EQ (Oscillator::wrapPhase (-0.25f), 0.75f);
 	EXPECT_EQ (Oscillator::wrapPhase (3.5f), 0.5f);
+	// An infinite step must not leave the oscillator sounding NaN.
+	EXPECT_EQ (Oscillator::wrapPhase (std::numeric_limits<float>::infinity ()), 0.f);
+	EXPECT_EQ (Oscillator::wrapPhase (std::nanf ("")), 0.f);
+	setWave (Oscillator::Sine);
+	EXPECT_EQ (valueAtPhase (std::nanf ("")), 0.f) << "the first point of the table, not an index from NaN";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -122,6 +123,8 @@ TEST (ParameterQueueReader, QueuesThatChangeNothing)
 	    {"tuning file name", ParamIds::TuningFileName, {{0, 1.0}}},
 	    {"unknown id", 999, {{0, 1.0}}},
 	    {"beyond the block", ParamIds::PolyphonicMode, {{500, 1.0}}},
+	    {"NaN ramp", ParamIds::Pan, {{0, std::nan ("")}}},
+	    {"NaN step", ParamIds::PitchBendUpRange, {{0, std::nan ("")}}},
 	};
 	for (const auto& c : cases)
 	{
@@ -157,6 +160,18 @@ private:
 	Steinberg::Vst::ParamID id;
 	std::vector<Point> points;
 };
+
+TEST (ParameterQueueReader, ValuesOutsideTheRangeAreHeldAtItsEnds)
+{
+	const double infinity = std::numeric_limits<double>::infinity ();
+	const std::pair<double, double> cases[] = {{1.5, 1.0}, {-0.5, 0.0}, {infinity, 1.0}, {-infinity, 0.0}, {1e300, 1.0}};
+	for (auto [sent, held] : cases)
+		for (auto id : {ParamIds::MasterVolume, ParamIds::OscWaveType})
+		{
+			const auto applied = readBlock (id, {{0, sent}}, 4, 0.5);
+			EXPECT_EQ (*applied[0], held) << "id " << id << " value " << sent;
+		}
+}
 
 TEST (ParameterQueueReader, PointsOutOfOrderGiveFiniteValues)
 {
