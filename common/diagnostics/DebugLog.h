@@ -17,21 +17,27 @@ namespace Quell {
 // ("KorvelVst" or "KorvelApp"). Set once, before DebugLog::Open().
 enum class LogOwner { Plugin, Standalone };
 
-// Resolves and creates the log folder and the tuning folder. Returns true only if
-// both exist; a success is remembered, a failure is retried on the next call.
+// Resolves and creates the log folder and the tuning folder:
+//   Windows: <Documents>\Korvel\ and <ProgramData>\Quellworks\Korvel\Tuning\
+//   Linux:   <XDG documents folder>/Korvel/ and $XDG_DATA_HOME/Quellworks/Korvel/Tuning/
+// Returns true only if both exist; a success is remembered, a failure is
+// retried on the next call. Without the folders the product runs without a log.
 bool PrepareFolders();
 
 // Both end with the platform's separator; empty until PrepareFolders() succeeded.
 const std::u16string& LogFolder();
 const std::u16string& TuningFolder();
 
-// File version of the module that contains this code, as "%u.%u.%u.%u".
-// Leaves the buffer untouched and returns false when it cannot be read.
+// File version of the module that contains this code, as "%u.%u.%u.%u": from
+// its version resource on Windows, from the build on Linux. Leaves the buffer
+// untouched and returns false when it cannot be read or does not fit.
 bool GetModuleVersionText(char* buffer, std::size_t size);
 
-// An absolute path inside the tuning folder becomes relative to it (no leading
-// "./" or ".\"); any other path is copied. Empty in, empty out. Returns false
-// only when the result would exceed 260 code units.
+// An absolute path becomes relative to the tuning folder where the platform
+// can say so, without a leading "./" or ".\": on Windows any path on the same
+// drive (it may start with "..\"), on Linux a path inside the folder. Other
+// paths, and relative ones, are copied. Empty in, empty out. Returns false,
+// leaving result unchanged, only when the result would exceed 260 code units.
 bool MakeTuningPathRelative(std::u16string& result, std::u16string_view path);
 
 // 8-bit text in the system's encoding (ANSI code page on Windows, the locale's
