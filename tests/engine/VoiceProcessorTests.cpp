@@ -304,6 +304,46 @@ TEST_F (VoiceProcessorTest, EventsTakeEffectAtTheirSampleAndThoseBeyondTheBlockW
 	EXPECT_FALSE (engine.noteHeld[64]);
 }
 
+// Hands out note-ons for notes 60, 61, 62 at offsets 0, 1, 2 but fails to deliver
+// the second.
+class FlakyEventList final : public Steinberg::Vst::IEventList
+{
+public:
+	Steinberg::int32 PLUGIN_API getEventCount () override { return 3; }
+	Steinberg::tresult PLUGIN_API getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e) override
+	{
+		if (index == 1)
+			return Steinberg::kResultFalse;
+		e = {};
+		e.type = Steinberg::Vst::Event::kNoteOnEvent;
+		e.sampleOffset = index;
+		e.noteOn.pitch = static_cast<Steinberg::int16> (60 + index);
+		e.noteOn.noteId = -1;
+		return Steinberg::kResultOk;
+	}
+	Steinberg::tresult PLUGIN_API addEvent (Steinberg::Vst::Event&) override { return Steinberg::kResultFalse; }
+	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+	Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
+	Steinberg::uint32 PLUGIN_API release () override { return 1; }
+};
+
+TEST_F (VoiceProcessorTest, MissingListsAndFailedEventsDoNotStopRendering)
+{
+	setWave (Oscillator::Square);
+	FlakyEventList flaky;
+	host.data.inputEvents = &flaky;
+	host.data.inputParameterChanges = nullptr;
+	host.render (8);
+	EXPECT_NE (voiceFor (60), nullptr);
+	EXPECT_EQ (voiceFor (61), nullptr);
+	EXPECT_NE (voiceFor (62), nullptr);
+
+	host.data.inputEvents = nullptr;
+	host.data.outputParameterChanges = nullptr;
+	host.render (8);
+	EXPECT_NE (host.left[7], 0.f);
+}
+
 TEST_F (VoiceProcessorTest, RampedParameterMovesEverySampleAndLandsOnItsLastPoint)
 {
 	setWave (Oscillator::Square);
@@ -498,7 +538,7 @@ TEST_F (VoiceProcessorTest, CommandsAreServedAtTheStartOfTheNextBlock)
 		SCOPED_TRACE (c.command);
 		host.noteOn (0, 60);
 		host.render (8);
-		engine.tuning.masterFrequency = 300.0;
+		engine.tuning.scale.clear ();
 		engine.commandFileName = c.fileName;
 		engine.commandEvent.reset ();
 		engine.command = c.command;
@@ -514,7 +554,7 @@ TEST_F (VoiceProcessorTest, CommandsAreServedAtTheStartOfTheNextBlock)
 		const bool silenced = c.command == VoiceProcessor::CommandAllNotesOff;
 		EXPECT_EQ (voiceFor (60) == nullptr, silenced);
 		const bool reset = c.command == VoiceProcessor::CommandLoadTuning && c.result == VoiceProcessor::CommandDone;
-		EXPECT_EQ (engine.tuning.masterFrequency, reset ? 440.0 : 300.0);
+		EXPECT_EQ (engine.tuning.scale.size (), reset ? 12u : 0u) << "an empty name is equal temperament";
 		engine.allNotesOff ();
 	}
 }
