@@ -17,9 +17,9 @@ namespace Quell {
 // ("KorvelVst" or "KorvelApp"). Set once, before DebugLog::Open().
 enum class LogOwner { Plugin, Standalone };
 
-// Resolves and creates the log folder and the tuning folder:
-//   Windows: <Documents>\Korvel\ and <ProgramData>\Quellworks\Korvel\Tuning\
-//   Linux:   <XDG documents folder>/Korvel/ and $XDG_DATA_HOME/Quellworks/Korvel/Tuning/
+// Resolves and creates the log folder and the tuning folder: on Windows
+// "<Documents>\Korvel\" and "<ProgramData>\Quellworks\Korvel\Tuning\", on Linux
+// "<XDG documents folder>/Korvel/" and "$XDG_DATA_HOME/Quellworks/Korvel/Tuning/".
 // Returns true only if both exist; a success is remembered, a failure is
 // retried on the next call. Without the folders the product runs without a log.
 bool PrepareFolders();
