@@ -344,6 +344,26 @@ TEST_F (VoiceProcessorTest, MissingListsAndFailedEventsDoNotStopRendering)
 	EXPECT_NE (host.left[7], 0.f);
 }
 
+TEST_F (VoiceProcessorTest, NotesOutsideTheTableTakeNoVoice)
+{
+	for (int32_t mode : {VoiceProcessor::Poly, VoiceProcessor::Mono})
+	{
+		setMode (mode);
+		host.noteOn (0, 64);
+		host.render (4);
+		Voice* sounding = voiceFor (64);
+		Voice* nextFree = engine.freeVoices.head;
+		host.noteOn (0, 128);
+		host.noteOn (1, -1);
+		host.render (4);
+		EXPECT_EQ (voiceFor (64), sounding);
+		EXPECT_EQ (voiceFor (64)->note, 64);
+		EXPECT_EQ (engine.freeVoices.head, nextFree);
+		EXPECT_EQ (count (engine.heldNotes), 1);
+		engine.allNotesOff ();
+	}
+}
+
 TEST_F (VoiceProcessorTest, RampedParameterMovesEverySampleAndLandsOnItsLastPoint)
 {
 	setWave (Oscillator::Square);
