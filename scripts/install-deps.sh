@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   juce-modules-source-data            # the VST 3 SDK subset
   googletest libgtest-dev libbenchmark-dev
+  libsndfile1-dev libsmf-dev          # the renderer's WAV writer and MIDI file reader
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(

@@ -111,7 +111,8 @@ std::unique_ptr<PluginInstance> PluginInstance::create (const Module& module, st
 			instance->controllerConnection = queryFrom<Vst::IConnectionPoint> (instance->controllerPtr);
 			if (instance->componentConnection && instance->controllerConnection)
 			{
-				instance->componentConnection->connect (instance->controllerConnection);
+				instance->relay = new ConnectionRelay (instance->controllerConnection);
+				instance->componentConnection->connect (instance->relay);
 				instance->controllerConnection->connect (instance->componentConnection);
 			}
 			MemoryStream state;
@@ -130,9 +131,10 @@ PluginInstance::~PluginInstance ()
 	stop ();
 	if (componentConnection && controllerConnection)
 	{
-		componentConnection->disconnect (controllerConnection);
+		componentConnection->disconnect (relay);
 		controllerConnection->disconnect (componentConnection);
 	}
+	releaseAndClear (relay);
 	releaseAndClear (componentConnection);
 	releaseAndClear (controllerConnection);
 	if (controllerPtr && controllerSeparate)
@@ -144,17 +146,18 @@ PluginInstance::~PluginInstance ()
 	releaseAndClear (componentPtr);
 }
 
-tresult PluginInstance::start (double sampleRate, int32 maxBlockSize)
+tresult PluginInstance::start (double sampleRate, int32 maxBlockSize, int32 processMode)
 {
 	if (!processorPtr || maxBlockSize < 1)
 		return kInvalidArgument;
 	rate = sampleRate;
+	mode = processMode;
 	for (int channel = 0; channel < 2; ++channel)
 	{
 		buffers[channel].assign (static_cast<size_t> (maxBlockSize), 0.f);
 		channels[channel] = buffers[channel].data ();
 	}
-	Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate};
+	Vst::ProcessSetup setup {processMode, Vst::kSample32, maxBlockSize, sampleRate};
 	tresult result = processorPtr->setupProcessing (setup);
 	if (result != kResultOk)
 		return result;
@@ -183,7 +186,7 @@ tresult PluginInstance::process (int32 numSamples, Vst::IEventList* events,
 	output.numChannels = 2;
 	output.channelBuffers32 = channels;
 	Vst::ProcessData data {};
-	data.processMode = Vst::kRealtime;
+	data.processMode = mode;
 	data.symbolicSampleSize = Vst::kSample32;
 	data.numSamples = numSamples;
 	data.numOutputs = 1;
@@ -192,6 +195,17 @@ tresult PluginInstance::process (int32 numSamples, Vst::IEventList* events,
 	data.inputParameterChanges = inputChanges;
 	data.outputParameterChanges = outputChanges;
 	return processorPtr->process (data);
+}
+
+void PluginInstance::setProcessorMessageObserver (ConnectionRelay::Observer observer)
+{
+	if (relay)
+		relay->setObserver (std::move (observer));
+}
+
+tresult PluginInstance::notifyProcessor (Vst::IMessage* message)
+{
+	return componentConnection ? componentConnection->notify (message) : kResultFalse;
 }
 
 } // namespace Hosting

@@ -4,6 +4,7 @@
 // buffers. Used by tests, the offline renderer and the standalone program.
 #pragma once
 
+#include "hosting/connectionrelay.h"
 #include "hosting/moduleloader.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -47,8 +48,9 @@ public:
 	Vst::IEditController* controller () const { return controllerPtr; }
 	HostContext& host () { return *hostContext; }
 
-	// setupProcessing (32-bit, real time), setActive(true), setProcessing(true).
-	tresult start (double sampleRate, int32 maxBlockSize);
+	// setupProcessing (32-bit, in the given mode), setActive(true),
+	// setProcessing(true). An offline renderer passes kOffline.
+	tresult start (double sampleRate, int32 maxBlockSize, int32 processMode = Vst::kRealtime);
 	// setProcessing(false), setActive(false).
 	void stop ();
 
@@ -62,6 +64,14 @@ public:
 
 	double sampleRate () const { return rate; }
 
+	// Messages between the components: the processor's messages to the
+	// controller pass through a relay, whose observer sees each one before the
+	// controller does (it is called on the thread that sends). A host sends its
+	// own messages (commands as an editor would send them) to the processor with
+	// notifyProcessor. Both need an instance created with its controller.
+	void setProcessorMessageObserver (ConnectionRelay::Observer observer);
+	tresult notifyProcessor (Vst::IMessage* message);
+
 private:
 	PluginInstance () = default;
 
@@ -72,9 +82,11 @@ private:
 	Vst::IEditController* controllerPtr = nullptr;
 	Vst::IConnectionPoint* componentConnection = nullptr;
 	Vst::IConnectionPoint* controllerConnection = nullptr;
+	ConnectionRelay* relay = nullptr;
 	bool controllerSeparate = false;
 	bool running = false;
 	double rate = 44100.0;
+	int32 mode = Vst::kRealtime;
 	std::vector<float> buffers[2];
 	float* channels[2] = {nullptr, nullptr};
 };

@@ -1,0 +1,153 @@
+#include "FileAccess.h"
+
+#include "InterruptCleanup.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace KorvelTools {
+
+namespace fs = std::filesystem;
+
+fs::path pathFromUtf8 (const std::string& text)
+{
+	return fs::path (std::u8string (text.begin (), text.end ()));
+}
+
+std::string utf8FromPath (const fs::path& path)
+{
+	const std::u8string text = path.u8string ();
+	return std::string (text.begin (), text.end ());
+}
+
+bool readWholeFile (const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t maxBytes,
+                    std::string& error)
+{
+	const fs::path file = pathFromUtf8 (path);
+	std::error_code code;
+	const fs::file_status status = fs::status (file, code);
+	if (!fs::exists (status))
+	{
+		error = "'" + path + "' does not exist";
+		return false;
+	}
+	if (!fs::is_regular_file (status))
+	{
+		error = "'" + path + "' is not a file";
+		return false;
+	}
+	const auto size = fs::file_size (file, code);
+	if (code)
+	{
+		error = "cannot read '" + path + "': " + code.message ();
+		return false;
+	}
+	if (size > maxBytes)
+	{
+		error = "'" + path + "' is too large (" + std::to_string (size) + " bytes)";
+		return false;
+	}
+	std::ifstream stream (file, std::ios::binary);
+	bytes.assign (static_cast<std::size_t> (size), 0);
+	if (!stream || !stream.read (reinterpret_cast<char*> (bytes.data ()), static_cast<std::streamsize> (size)))
+	{
+		bytes.clear ();
+		error = "cannot read '" + path + "'";
+		return false;
+	}
+	return true;
+}
+
+namespace {
+
+std::string temporaryNameFor (const std::string& finalPath)
+{
+	static std::atomic<unsigned> counter {0};
+	static const unsigned salt = std::random_device {}();
+	return finalPath + ".partial-" + std::to_string (salt % 100000) + "-" + std::to_string (counter++);
+}
+
+// Moves `from` onto `to`, replacing a file that is already there.
+bool replaceFile (const fs::path& from, const fs::path& to, std::string& error)
+{
+#if defined(_WIN32)
+	if (MoveFileExW (from.c_str (), to.c_str (), MOVEFILE_REPLACE_EXISTING))
+		return true;
+	error = "Windows error " + std::to_string (GetLastError ());
+	return false;
+#else
+	std::error_code code;
+	fs::rename (from, to, code);
+	if (code)
+		error = code.message ();
+	return !code;
+#endif
+}
+
+} // namespace
+
+PendingFile::PendingFile (const std::string& finalPath)
+: target (finalPath), temporary (temporaryNameFor (finalPath))
+{
+	InterruptCleanup::add (pathFromUtf8 (temporary));
+}
+
+PendingFile::~PendingFile ()
+{
+	discard ();
+}
+
+bool PendingFile::commit (std::string& error)
+{
+	if (!pending)
+		return false;
+	std::string reason;
+	if (!replaceFile (pathFromUtf8 (temporary), pathFromUtf8 (target), reason))
+	{
+		error = "cannot move the finished file to '" + target + "': " + reason;
+		discard ();
+		return false;
+	}
+	pending = false;
+	InterruptCleanup::remove (pathFromUtf8 (temporary));
+	return true;
+}
+
+void PendingFile::discard ()
+{
+	if (!pending)
+		return;
+	pending = false;
+	std::error_code ignored;
+	fs::remove (pathFromUtf8 (temporary), ignored);
+	InterruptCleanup::remove (pathFromUtf8 (temporary));
+}
+
+bool writeFileAtomically (const std::string& path, std::span<const std::uint8_t> bytes, std::string& error)
+{
+	PendingFile file (path);
+	{
+		std::ofstream stream (pathFromUtf8 (file.temporaryPath ()), std::ios::binary | std::ios::trunc);
+		if (!stream)
+		{
+			error = "cannot create '" + path + "'";
+			return false;
+		}
+		stream.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
+		stream.flush ();
+		if (!stream)
+		{
+			error = "cannot write '" + path + "'";
+			return false;
+		}
+	}
+	return file.commit (error);
+}
+
+} // namespace KorvelTools

@@ -1,0 +1,38 @@
+// The channel messages of a MIDI performance with their times in seconds: what the
+// renderer plays, whichever way it was read (a Standard MIDI File or a note list).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KorvelTools {
+
+struct TimedMidiMessage
+{
+	double seconds = 0;
+	// A channel voice message: status (0x80..0xEF) and one or two data bytes.
+	std::uint8_t status = 0;
+	std::uint8_t data1 = 0;
+	std::uint8_t data2 = 0;
+
+	int channel () const { return status & 0x0F; }
+	int kind () const { return status & 0xF0; }
+	bool operator== (const TimedMidiMessage&) const = default;
+};
+
+struct MidiSequence
+{
+	// In playing order: by time, and messages at the same time in the order of
+	// their tracks, then of the file.
+	std::vector<TimedMidiMessage> messages;
+	// Where the performance ends: the last track end (or message), in seconds.
+	double endSeconds = 0;
+};
+
+// Reads a Standard MIDI File (formats 0 and 1). `path` is UTF-8. On failure the
+// sequence is left empty and `error` says why in one line. This is a seam: on
+// Linux the reading is Debian's libsmf, on Windows the project's own reader.
+bool readMidiFile (const std::string& path, MidiSequence& sequence, std::string& error);
+
+} // namespace KorvelTools

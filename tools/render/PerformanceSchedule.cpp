@@ -1,0 +1,147 @@
+#include "PerformanceSchedule.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace KorvelTools {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+std::int64_t sampleAt (double seconds, double sampleRate)
+{
+	return std::max<std::int64_t> (0, std::llround (seconds * sampleRate));
+}
+
+// What a channel message becomes through the MIDI mapping: a controller number
+// of the mapping (with the SDK's numbers for pressure and bend) and its value.
+struct MappedControl
+{
+	CtrlNumber number;
+	double value;
+};
+
+std::optional<MappedControl> controlOf (const TimedMidiMessage& message)
+{
+	switch (message.kind ())
+	{
+		case 0xB0: return MappedControl {message.data1, message.data2 / 127.0};
+		case 0xD0: return MappedControl {kAfterTouch, message.data1 / 127.0};
+		case 0xE0: return MappedControl {kPitchBend, pitchBendToNormalized (message.data1 | (message.data2 << 7))};
+		default: return std::nullopt;
+	}
+}
+
+} // namespace
+
+double pitchBendToNormalized (int value14)
+{
+	value14 = std::clamp (value14, 0, 16383);
+	if (value14 <= 8192)
+		return value14 / 16384.0;
+	return 0.5 + (value14 - 8192) / 16382.0;
+}
+
+PerformanceSchedule PerformanceSchedule::build (const MidiSequence& sequence, std::span<const ParameterSetting> settings,
+                                                IMidiMapping* mapping, double sampleRate)
+{
+	PerformanceSchedule schedule;
+	auto& items = schedule.items;
+	for (const ParameterSetting& setting : settings)
+	{
+		ScheduledEvent change;
+		change.kind = ScheduledEvent::Kind::Parameter;
+		change.id = setting.id;
+		change.value = setting.normalized;
+		items.push_back (change);
+	}
+
+	// Keys down per channel, so that notes left hanging can be released at the end.
+	std::array<std::array<bool, 128>, 16> down {};
+	for (const TimedMidiMessage& message : sequence.messages)
+	{
+		ScheduledEvent item;
+		item.sample = sampleAt (message.seconds, sampleRate);
+		item.channel = static_cast<std::int16_t> (message.channel ());
+		const int kind = message.kind ();
+		if (kind == 0x90 || kind == 0x80)
+		{
+			const bool on = kind == 0x90 && message.data2 > 0;
+			item.kind = on ? ScheduledEvent::Kind::NoteOn : ScheduledEvent::Kind::NoteOff;
+			item.pitch = static_cast<std::int16_t> (message.data1 & 0x7F);
+			item.velocity = message.data2 / 127.f;
+			down[message.channel ()][message.data1 & 0x7F] = on;
+			items.push_back (item);
+			continue;
+		}
+		auto control = controlOf (message);
+		ParamID id = 0;
+		if (!control || !mapping ||
+		    mapping->getMidiControllerAssignment (0, item.channel, control->number, id) != kResultOk)
+		{
+			++schedule.dropped;
+			continue;
+		}
+		item.kind = ScheduledEvent::Kind::Parameter;
+		item.id = id;
+		item.value = control->value;
+		items.push_back (item);
+	}
+
+	schedule.end = std::max<std::int64_t> (sampleAt (sequence.endSeconds, sampleRate),
+	                                       items.empty () ? 0 : items.back ().sample + 1);
+	for (int channel = 0; channel < 16; ++channel)
+	{
+		for (int pitch = 0; pitch < 128; ++pitch)
+		{
+			if (!down[channel][pitch])
+				continue;
+			ScheduledEvent release;
+			release.kind = ScheduledEvent::Kind::NoteOff;
+			release.sample = schedule.end - 1;
+			release.channel = static_cast<std::int16_t> (channel);
+			release.pitch = static_cast<std::int16_t> (pitch);
+			items.push_back (release);
+		}
+	}
+
+	// Rounding to samples keeps the order; merge changes of one parameter at one
+	// sample into the last value, in the place of the first.
+	std::vector<ScheduledEvent> merged;
+	merged.reserve (items.size ());
+	std::vector<std::pair<ParamID, std::size_t>> changesHere; // parameter and its place in `merged`
+	std::int32_t notesHere = 0;
+	for (const ScheduledEvent& item : items)
+	{
+		if (merged.empty () || merged.back ().sample != item.sample)
+		{
+			changesHere.clear ();
+			notesHere = 0;
+		}
+		if (item.kind == ScheduledEvent::Kind::Parameter)
+		{
+			auto same = std::find_if (changesHere.begin (), changesHere.end (),
+			                          [&item] (const auto& change) { return change.first == item.id; });
+			if (same != changesHere.end ())
+			{
+				merged[same->second].value = item.value;
+				continue;
+			}
+			changesHere.emplace_back (item.id, merged.size ());
+		}
+		else
+		{
+			schedule.notesAtOneSample = std::max (schedule.notesAtOneSample, ++notesHere);
+		}
+		merged.push_back (item);
+	}
+	items = std::move (merged);
+	return schedule;
+}
+
+} // namespace KorvelTools

@@ -1,0 +1,196 @@
+#include "RenderJob.h"
+
+#include "FileAccess.h"
+#include "HostedPlugin.h"
+#include "MidiSequence.h"
+#include "NoteList.h"
+#include "ParameterLookup.h"
+#include "PerformanceSchedule.h"
+#include "Platform.h"
+#include "PresetFileData.h"
+#include "ProgressBar.h"
+#include "Renderer.h"
+#include "TuningCommand.h"
+#include "WavOutput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace KorvelTools {
+
+using namespace Steinberg;
+
+namespace {
+
+// State and preset files are small; anything larger is not one.
+constexpr std::size_t kLargestSettingsFile = 16u << 20;
+// The plug-in counts as silent after this long without a non-zero sample.
+constexpr double kSilenceSeconds = 0.1;
+
+RenderOutcome failure (std::string message)
+{
+	return {1, std::move (message)};
+}
+
+// A settings file (state or preset) written under a temporary name now and
+// given its name with everything else at the end.
+struct PendingSettings
+{
+	std::unique_ptr<PendingFile> file;
+
+	bool write (const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
+	{
+		file = std::make_unique<PendingFile> (path);
+		std::ofstream stream (pathFromUtf8 (file->temporaryPath ()), std::ios::binary | std::ios::trunc);
+		stream.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
+		stream.close ();
+		if (!stream)
+			error = "cannot write '" + path + "'";
+		return static_cast<bool> (stream);
+	}
+	bool commit (std::string& error) { return !file || file->commit (error); }
+};
+
+// Takes the output of a render that only applies settings.
+class DiscardingSink : public RenderSink
+{
+public:
+	bool write (const float*, const float*, int32, std::string&) override { return true; }
+	bool writeSilence (std::int64_t, std::string&) override { return true; }
+};
+
+std::string formatSeconds (std::int64_t frames, int rate)
+{
+	char text[32];
+	std::snprintf (text, sizeof (text), "%.2f s", double (frames) / rate);
+	return text;
+}
+
+} // namespace
+
+std::string defaultPluginPath ()
+{
+	return utf8FromPath (pathFromUtf8 (Platform::programFolder ()) / "VST3" / "Korvel.vst3");
+}
+
+RenderOutcome runRenderJob (const RenderOptions& options)
+{
+	std::string error;
+
+	// Everything that can be checked without the plug-in comes first.
+	MidiSequence sequence;
+	if (!options.midiFile.empty () && !readMidiFile (options.midiFile, sequence, error))
+		return failure ("cannot read the MIDI file: " + error);
+	if (options.noteList && !parseNoteList (*options.noteList, sequence, error))
+		return failure ("bad note list: " + error);
+	std::vector<std::uint8_t> settings;
+	const std::string& settingsFile = !options.stateFile.empty () ? options.stateFile : options.presetFile;
+	if (!settingsFile.empty () && !readWholeFile (settingsFile, settings, kLargestSettingsFile, error))
+		return failure ("cannot read the " + std::string (options.stateFile.empty () ? "preset" : "state") +
+		                " file: " + error);
+
+	Platform::detachFromDesktop ();
+	const std::string pluginPath = options.pluginPath.empty () ? defaultPluginPath () : options.pluginPath;
+	auto plugin = HostedPlugin::load (pluginPath, error);
+	if (!plugin)
+		return failure (error);
+
+	if (options.listParameters)
+	{
+		std::string list = describeSettableParameters (*plugin->controller ());
+		return {0, "parameters: " + list};
+	}
+
+	if (!options.presetFile.empty ())
+	{
+		std::vector<std::uint8_t> state;
+		if (!extractPresetState (settings, plugin->processorClassId (), state, error))
+			return failure ("cannot load the preset '" + options.presetFile + "': " + error);
+		settings = std::move (state);
+	}
+	if (!settingsFile.empty () && !plugin->restoreState (settings, error))
+		return failure ("cannot load '" + settingsFile + "': " + error);
+
+	if (!options.tuningFile.empty () && !loadTuningFile (*plugin, options.tuningFile, error))
+		return failure (error);
+
+	std::vector<ParameterSetting> parameterSettings;
+	for (const std::string& assignment : options.parameters)
+	{
+		ParameterSetting setting;
+		if (!resolveParameterSetting (*plugin->controller (), assignment, setting, error))
+			return failure (error);
+		plugin->controller ()->setParamNormalized (setting.id, setting.normalized);
+		parameterSettings.push_back (setting);
+	}
+
+	const double rate = options.sampleRate;
+	const PerformanceSchedule schedule =
+	    PerformanceSchedule::build (sequence, parameterSettings, plugin->midiMapping (), rate);
+	if (plugin->instance ().start (rate, options.blockSize, Vst::kOffline) != kResultOk)
+		return failure ("the plug-in refused to process at " + std::to_string (options.sampleRate) +
+		                " Hz in blocks of " + std::to_string (options.blockSize));
+
+	RenderLength length;
+	if (options.lengthSeconds)
+		length.exact = std::max<std::int64_t> (1, std::llround (*options.lengthSeconds * rate));
+	length.tailLimit = std::llround (options.tailSeconds * rate);
+	length.silenceToStop = std::llround (kSilenceSeconds * rate);
+
+	std::unique_ptr<WavOutput> wav;
+	std::int64_t frames = 0;
+	if (!options.output.empty ())
+	{
+		const AudioFileSpec spec {options.sampleRate, 2, options.encoding};
+		wav = std::make_unique<WavOutput> (makeWavFileWriter (), options.output, spec, options.blockSize);
+		if (!wav->open (error))
+			return failure (error);
+		ProgressBar bar (!options.quiet && Platform::standardErrorIsTerminal (), rate, Platform::terminalColumns ());
+		Renderer renderer (plugin->instance (), schedule, options.blockSize, length);
+		const bool rendered = renderer.run (
+		    *wav, [&bar] (std::int64_t done, std::int64_t expected) { bar.update (done, expected); }, error);
+		bar.finish ();
+		if (!rendered || !wav->close (error))
+			return failure (error);
+		frames = renderer.framesWritten ();
+	}
+	else
+	{
+		// Nothing to hear: one sample lets the processor take the parameters.
+		DiscardingSink sink;
+		Renderer renderer (plugin->instance (), schedule, options.blockSize, RenderLength {1, 0, 0});
+		if (!renderer.run (sink, nullptr, error))
+			return failure (error);
+	}
+	plugin->instance ().stop ();
+
+	PendingSettings savedState, savedPreset;
+	if (!options.saveStateFile.empty () || !options.savePresetFile.empty ())
+	{
+		std::vector<std::uint8_t> state;
+		if (!plugin->saveState (state, error))
+			return failure (error);
+		if (!options.saveStateFile.empty () && !savedState.write (options.saveStateFile, state, error))
+			return failure (error);
+		if (!options.savePresetFile.empty ())
+		{
+			std::vector<std::uint8_t> preset;
+			if (!makePresetFile (plugin->processorClassId (), state, preset, error) ||
+			    !savedPreset.write (options.savePresetFile, preset, error))
+				return failure (error);
+		}
+	}
+	if ((wav && !wav->commit (error)) || !savedState.commit (error) || !savedPreset.commit (error))
+		return failure (error);
+
+	if (options.quiet || !wav)
+		return {0, {}};
+	std::error_code code;
+	const auto where = std::filesystem::absolute (pathFromUtf8 (options.output), code);
+	return {0, "wrote " + (code ? options.output : utf8FromPath (where)) + " (" + formatSeconds (frames, options.sampleRate) +
+	               ", " + std::to_string (options.sampleRate) + " Hz, " + describe (options.encoding) + ")"};
+}
+
+} // namespace KorvelTools

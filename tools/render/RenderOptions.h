@@ -1,0 +1,46 @@
+// The command line of korvel-render, read into plain settings. Only the form of
+// each option is checked here; files and parameter names are checked when used.
+#pragma once
+
+#include "AudioFileWriter.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KorvelTools {
+
+struct RenderOptions
+{
+	std::string midiFile;                 // a Standard MIDI File, or
+	std::optional<std::string> noteList;  // notes typed on the command line
+	std::string output;                   // the WAV file; may be empty when only a state is saved
+	int sampleRate = 48000;
+	int blockSize = 512;
+	SampleEncoding encoding = SampleEncoding::Float32;
+	std::optional<double> lengthSeconds;  // exact length
+	double tailSeconds = 30;              // longest tail after the last event
+	std::string tuningFile;
+	std::vector<std::string> parameters;  // "NAME=TEXT", in command-line order
+	std::string stateFile;
+	std::string saveStateFile;
+	std::string presetFile;
+	std::string savePresetFile;
+	std::string pluginPath;               // empty: beside the program
+	bool quiet = false;
+	bool listParameters = false;
+};
+
+enum class CommandLineResult
+{
+	Run,
+	ShowHelp,
+	Invalid,
+};
+
+CommandLineResult parseCommandLine (const std::vector<std::string>& arguments, RenderOptions& options,
+                                    std::string& error);
+
+const char* usageText ();
+
+} // namespace KorvelTools

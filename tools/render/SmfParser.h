@@ -1,0 +1,23 @@
+// The project's own reader of Standard MIDI Files, for the platforms where no
+// packaged library is at hand. It reads formats 0 and 1 from memory: header and
+// track chunks (other chunks are skipped), delta times, running status, system
+// exclusive and meta events (tempo changes form the tempo map, end-of-track ends
+// a track), with metrical (ticks per quarter note) or SMPTE time division.
+//
+// The input is untrusted: every length is checked against the bytes that remain,
+// and a malformed file is refused with a one-line reason, never read past.
+#pragma once
+
+#include "MidiSequence.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace KorvelTools {
+
+bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& sequence,
+                            std::string& error);
+
+} // namespace KorvelTools
