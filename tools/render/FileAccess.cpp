@@ -64,6 +64,20 @@ bool readWholeFile (const std::string& path, std::vector<std::uint8_t>& bytes, s
 	return true;
 }
 
+std::string explainCreateFailure (const std::string& path)
+{
+	fs::path folder = pathFromUtf8 (path).parent_path ();
+	if (folder.empty ())
+		folder = ".";
+	std::error_code code;
+	const auto status = fs::status (folder, code);
+	if (!fs::exists (status))
+		return "cannot create '" + path + "': the folder '" + utf8FromPath (folder) + "' does not exist";
+	if (!fs::is_directory (status))
+		return "cannot create '" + path + "': '" + utf8FromPath (folder) + "' is not a folder";
+	return "cannot create '" + path + "'";
+}
+
 namespace {
 
 std::string temporaryNameFor (const std::string& finalPath)
@@ -127,27 +141,6 @@ void PendingFile::discard ()
 	std::error_code ignored;
 	fs::remove (pathFromUtf8 (temporary), ignored);
 	InterruptCleanup::remove (pathFromUtf8 (temporary));
-}
-
-bool writeFileAtomically (const std::string& path, std::span<const std::uint8_t> bytes, std::string& error)
-{
-	PendingFile file (path);
-	{
-		std::ofstream stream (pathFromUtf8 (file.temporaryPath ()), std::ios::binary | std::ios::trunc);
-		if (!stream)
-		{
-			error = "cannot create '" + path + "'";
-			return false;
-		}
-		stream.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
-		stream.flush ();
-		if (!stream)
-		{
-			error = "cannot write '" + path + "'";
-			return false;
-		}
-	}
-	return file.commit (error);
 }
 
 } // namespace KorvelTools

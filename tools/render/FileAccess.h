@@ -45,8 +45,8 @@ private:
 	bool pending = true;
 };
 
-// Writes bytes through a PendingFile.
-bool writeFileAtomically (const std::string& path, std::span<const std::uint8_t> bytes,
-                          std::string& error);
+// Why a file at `path` cannot be created, as far as can be told: a missing
+// folder, or a folder that is not one; otherwise that it cannot be created.
+std::string explainCreateFailure (const std::string& path);
 
 } // namespace KorvelTools

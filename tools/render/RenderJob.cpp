@@ -44,6 +44,11 @@ struct PendingSettings
 	{
 		file = std::make_unique<PendingFile> (path);
 		std::ofstream stream (pathFromUtf8 (file->temporaryPath ()), std::ios::binary | std::ios::trunc);
+		if (!stream)
+		{
+			error = explainCreateFailure (path);
+			return false;
+		}
 		stream.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
 		stream.close ();
 		if (!stream)

@@ -260,8 +260,9 @@ std::optional<std::uint64_t> readTrack (std::span<const std::uint8_t> chunk, int
 		message.data2 = data[1];
 		events.push_back ({tick, track, message});
 	}
-	// A track without its end-of-track event ends after its last event.
-	return tick;
+	// The format requires the event; readers differ in what they make of a
+	// track without it, so such a file is refused alike everywhere.
+	return fail ("the track has no end-of-track event");
 }
 
 } // namespace

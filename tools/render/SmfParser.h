@@ -5,7 +5,9 @@
 // a track), with metrical (ticks per quarter note) or SMPTE time division.
 //
 // The input is untrusted: every length is checked against the bytes that remain,
-// and a malformed file is refused with a one-line reason, never read past.
+// and a malformed file is refused with a one-line reason, never read past. It is
+// strict where the format is: every track ends with its end-of-track event, and
+// running status does not carry over a meta or system exclusive event.
 #pragma once
 
 #include "MidiSequence.h"

@@ -28,7 +28,12 @@ WavOutput::WavOutput (std::unique_ptr<AudioFileWriter> writer, const std::string
 
 bool WavOutput::open (std::string& error)
 {
-	return writer->open (file.temporaryPath (), spec, error);
+	std::string reason;
+	if (writer->open (file.temporaryPath (), spec, reason))
+		return true;
+	// The temporary name means nothing to the user; the requested one does.
+	error = explainCreateFailure (file.finalPath ());
+	return false;
 }
 
 bool WavOutput::room (std::int64_t more, std::string& error)

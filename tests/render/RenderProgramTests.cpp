@@ -1,0 +1,159 @@
+// korvel-render as a user runs it: one clear line and a non-zero exit code for
+// every bad command line or file, and never an output file left behind by a
+// failed or interrupted run.
+#include "LoadedPlugin.h"
+#include "RunProgram.h"
+#include "SmfBytes.h"
+
+#include "FileAccess.h"
+#include "PresetFileData.h"
+
+#include <fstream>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <csignal>
+#endif
+
+namespace {
+
+using namespace RenderTest;
+namespace fs = std::filesystem;
+
+class RenderProgram : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		scratch = KorvelTest::makeScratchHome ();
+		work = scratch / "work";
+		capture = scratch / "capture";
+		fs::create_directories (work);
+		fs::create_directories (capture);
+	}
+	void TearDown () override
+	{
+		std::error_code ignored;
+		fs::remove_all (scratch, ignored);
+	}
+
+	ProgramResult run (const std::vector<std::string>& arguments)
+	{
+		return runProgram (KORVEL_RENDER_PATH, arguments, capture);
+	}
+	std::string put (const char* name, const Bytes& bytes)
+	{
+		std::ofstream (work / name, std::ios::binary)
+		    .write (reinterpret_cast<const char*> (bytes.data ()), std::streamsize (bytes.size ()));
+		return KorvelTools::utf8FromPath (work / name);
+	}
+	std::string in (const char* name) { return KorvelTools::utf8FromPath (work / name); }
+	std::vector<std::string> files ()
+	{
+		std::vector<std::string> names;
+		for (const auto& entry : fs::directory_iterator (work))
+			names.push_back (KorvelTools::utf8FromPath (entry.path ().filename ()));
+		std::sort (names.begin (), names.end ());
+		return names;
+	}
+
+	fs::path scratch, work, capture;
+};
+
+TEST_F (RenderProgram, BadInputGivesOneLineAndNoFile)
+{
+	const Bytes truncatedMidi = file ({header (0, 1, 96), Bytes {'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x00, 0x90, 0x3C}});
+	const std::string brokenMidi = put ("broken.mid", truncatedMidi);
+	const std::string badScale = put ("bad.scl", {'n', 'o', 't', '\n', 'a', '\n', 's', 'c', 'a', 'l', 'e', '\n'});
+	const std::string textFile = put ("scale.txt", {'1', '\n'});
+	const std::string badState = put ("bad.state", {0, 0, 1, 2});
+	std::vector<std::uint8_t> preset;
+	std::string error;
+	const Steinberg::TUID otherPlugin = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+	ASSERT_TRUE (KorvelTools::makePresetFile (otherPlugin, std::vector<std::uint8_t> (87, 0), preset, error));
+	const std::string foreignPreset = put ("other.vstpreset", preset);
+	const std::vector<std::string> before = files ();
+
+	const std::string out = in ("out.wav");
+	const std::vector<std::string> notes {"--notes", "60:0:1", "-o", out};
+	const auto with = [&notes] (std::initializer_list<std::string> extra) {
+		std::vector<std::string> arguments = notes;
+		arguments.insert (arguments.end (), extra);
+		return arguments;
+	};
+	const struct
+	{
+		const char* name;
+		std::vector<std::string> arguments;
+		int exitCode;
+		std::string says;
+	} cases[] = {
+	    {"missing MIDI file", {in ("none.mid"), "-o", out}, 1, "does not exist"},
+	    {"broken MIDI file", {brokenMidi, "-o", out}, 1, "MIDI file"},
+	    {"bad note list", {"--notes", "60:0", "-o", out}, 1, "note:start:length"},
+	    {"missing tuning file", with ({"--tuning", in ("none.scl")}), 1, "does not exist"},
+	    {"bad tuning file", with ({"--tuning", badScale}), 1, "could not load the tuning file"},
+	    {"tuning file of another kind", with ({"--tuning", textFile}), 1, "neither a scale file"},
+	    {"unknown parameter", with ({"--param", "Atack=250ms"}), 1, "unknown parameter 'Atack'"},
+	    {"unparsable value", with ({"--param", "Attack=soon"}), 1, "cannot take the value 'soon'"},
+	    {"read-only parameter", with ({"--param", "Version=1"}), 1, "read-only"},
+	    {"bad state", with ({"--state", badState}), 1, "refused the state"},
+	    {"foreign preset", with ({"--preset", foreignPreset}), 1, "another plug-in"},
+	    {"missing output folder", {"--notes", "60:0:1", "-o", in ("none/out.wav")}, 1, "does not exist"},
+	    {"missing plug-in", with ({"--plugin", in ("none.vst3")}), 1, "cannot load the plug-in"},
+	    {"unknown option", with ({"--loud"}), 2, "unknown option '--loud'"},
+	    {"bad sample rate", with ({"--rate", "fast"}), 2, "--rate"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		const ProgramResult result = run (c.arguments);
+		EXPECT_EQ (result.exitCode, c.exitCode);
+		EXPECT_EQ (result.err.rfind ("korvel-render: ", 0), 0u) << result.err;
+		EXPECT_NE (result.err.find (c.says), std::string::npos) << result.err;
+		EXPECT_EQ (std::count (result.err.begin (), result.err.end (), '\n'), 1) << result.err;
+		EXPECT_EQ (result.out, "");
+		EXPECT_EQ (files (), before);
+	}
+}
+
+TEST_F (RenderProgram, RendersAndSaysWhere)
+{
+	const ProgramResult result =
+	    run ({"--notes", "60:0:0.5 64:0.25:0.5", "--tuning", KORVEL_DEMO_SCALE, "--param", "Attack=10ms", "--bits",
+	          "24", "-o", in ("phrase.wav"), "--save-preset", in ("phrase.vstpreset")});
+	ASSERT_EQ (result.exitCode, 0) << result.err;
+	EXPECT_EQ (result.err, "");
+	EXPECT_NE (result.out.find (KorvelTools::utf8FromPath (fs::absolute (work / "phrase.wav"))), std::string::npos)
+	    << result.out;
+	EXPECT_EQ (files (), (std::vector<std::string> {"phrase.vstpreset", "phrase.wav"}));
+
+	std::vector<std::uint8_t> wav;
+	std::string error;
+	ASSERT_TRUE (KorvelTools::readWholeFile (in ("phrase.wav"), wav, 1 << 24, error));
+	ASSERT_GT (wav.size (), 44u + 6 * 36000);
+	EXPECT_EQ (wav[4] | (wav[5] << 8) | (wav[6] << 16) | (std::uint32_t (wav[7]) << 24), wav.size () - 8);
+	EXPECT_EQ (wav[34], 24);
+}
+
+#if !defined(_WIN32)
+TEST_F (RenderProgram, InterruptedRenderLeavesNoFile)
+{
+	// Ten minutes at a high rate: long enough to be caught while writing.
+	const int child = startProgram (KORVEL_RENDER_PATH,
+	                                {"--notes", "60:0:600", "--rate", "384000", "-q", "-o", in ("long.wav")}, capture);
+	ASSERT_GT (child, 0);
+	bool writing = false;
+	for (int i = 0; i < 400 && !writing; ++i)
+	{
+		std::this_thread::sleep_for (std::chrono::milliseconds (25));
+		writing = !files ().empty ();
+	}
+	EXPECT_TRUE (writing);
+	kill (child, SIGINT);
+	EXPECT_EQ (waitForProgram (child), 128 + SIGINT);
+	EXPECT_EQ (files (), std::vector<std::string> {});
+}
+#endif
+
+} // namespace

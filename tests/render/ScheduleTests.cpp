@@ -1,0 +1,149 @@
+// From MIDI messages to what the processor receives: notes at their samples,
+// channel messages through the controller's MIDI mapping, and blocks that end
+// early rather than overflow the host's fixed-size lists.
+#include "BlockFeeder.h"
+#include "PerformanceSchedule.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace KorvelTools;
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// A mapping like the plug-in's for a few numbers, on bus 0 only.
+class FakeMapping : public IMidiMapping
+{
+public:
+	tresult PLUGIN_API getMidiControllerAssignment (int32 bus, int16, CtrlNumber number, ParamID& id) override
+	{
+		const std::map<CtrlNumber, ParamID> table {{7, 0}, {64, 20}, {kAfterTouch, 19}, {kPitchBend, 5}};
+		auto found = table.find (number);
+		if (bus != 0 || found == table.end ())
+			return kResultFalse;
+		id = found->second;
+		return kResultOk;
+	}
+	tresult PLUGIN_API queryInterface (const TUID, void**) override { return kNoInterface; }
+	uint32 PLUGIN_API addRef () override { return 1; }
+	uint32 PLUGIN_API release () override { return 1; }
+};
+
+using Kind = ScheduledEvent::Kind;
+
+TEST (PerformanceSchedule, PlacesNotesAndMappedControllersAtTheirSamples)
+{
+	MidiSequence sequence;
+	sequence.messages = {
+	    {0.0, 0xB0, 7, 127},      // volume, merged with the next one
+	    {0.0, 0xB0, 7, 0},        //
+	    {0.0, 0x92, 60, 127},     // note on, channel 3
+	    {0.5, 0x92, 60, 0},       // velocity 0 is a release
+	    {0.5, 0xE0, 0x00, 0x40},  // pitch bend centre
+	    {0.5, 0xD0, 127, 0},      // channel pressure
+	    {0.75, 0xB0, 1, 64},      // not mapped
+	    {0.75, 0xC0, 5, 0},       // program change: nothing to map
+	    {1.0, 0x91, 64, 64},      // still held at the end
+	};
+	sequence.endSeconds = 2.0;
+	FakeMapping mapping;
+	const std::vector<ParameterSetting> settings {{12, 0.25}};
+	const auto schedule = PerformanceSchedule::build (sequence, settings, &mapping, 1000.0);
+
+	struct Expected
+	{
+		std::int64_t sample;
+		Kind kind;
+		int pitchOrId;
+		double value;
+	};
+	const std::vector<Expected> expected {
+	    {0, Kind::Parameter, 12, 0.25}, {0, Kind::Parameter, 0, 0.0},  {0, Kind::NoteOn, 60, 1.0},
+	    {500, Kind::NoteOff, 60, 0.0},  {500, Kind::Parameter, 5, 0.5}, {500, Kind::Parameter, 19, 1.0},
+	    {1000, Kind::NoteOn, 64, 64 / 127.0}, {1999, Kind::NoteOff, 64, 0.0},
+	};
+	const auto& events = schedule.events ();
+	ASSERT_EQ (events.size (), expected.size ());
+	for (std::size_t i = 0; i < expected.size (); ++i)
+	{
+		SCOPED_TRACE (i);
+		EXPECT_EQ (events[i].sample, expected[i].sample);
+		EXPECT_EQ (events[i].kind, expected[i].kind);
+		if (expected[i].kind == Kind::Parameter)
+		{
+			EXPECT_EQ (events[i].id, ParamID (expected[i].pitchOrId));
+			EXPECT_DOUBLE_EQ (events[i].value, expected[i].value);
+		}
+		else
+		{
+			EXPECT_EQ (events[i].pitch, expected[i].pitchOrId);
+			EXPECT_FLOAT_EQ (events[i].velocity, float (expected[i].value));
+		}
+	}
+	EXPECT_EQ (events[2].channel, 2);
+	EXPECT_EQ (schedule.endSample (), 2000);
+	EXPECT_EQ (schedule.droppedMessages (), 2);
+}
+
+TEST (PerformanceSchedule, PitchBendCentreIsExactlyHalf)
+{
+	EXPECT_EQ (pitchBendToNormalized (0), 0.0);
+	EXPECT_EQ (pitchBendToNormalized (8192), 0.5);
+	EXPECT_EQ (pitchBendToNormalized (16383), 1.0);
+	EXPECT_LT (pitchBendToNormalized (8191), 0.5);
+	EXPECT_GT (pitchBendToNormalized (8193), 0.5);
+}
+
+TEST (BlockFeeder, EndsABlockEarlyInsteadOfOverflowingAQueue)
+{
+	// One controller point per sample for 600 samples: more than a queue holds.
+	MidiSequence sequence;
+	for (int i = 0; i < 600; ++i)
+	{
+		sequence.messages.push_back ({i / 1000.0, 0xB0, 7, std::uint8_t (i % 128)});
+		if (i == 300)
+			sequence.messages.push_back ({0.3, 0x90, 60, 100});
+	}
+	FakeMapping mapping;
+	const auto schedule = PerformanceSchedule::build (sequence, {}, &mapping, 1000.0);
+	const BlockFeeder::Capacity capacity {4, 256};
+	BlockFeeder feeder (schedule, capacity);
+	EventList events (8);
+	ParameterChanges changes (capacity.queues, capacity.pointsPerQueue);
+
+	std::int64_t position = 0;
+	std::vector<int32> lengths;
+	int32 points = 0;
+	while (position < schedule.endSample ())
+	{
+		const int32 length = feeder.fill (position, 512, events, changes);
+		lengths.push_back (length);
+		ASSERT_EQ (changes.getParameterCount (), 1);
+		IParamValueQueue* queue = changes.getParameterData (0);
+		for (int32 p = 0; p < queue->getPointCount (); ++p)
+		{
+			int32 offset = -1;
+			ParamValue value = -1;
+			queue->getPoint (p, offset, value);
+			// Offsets are relative to the block and every point keeps its sample.
+			EXPECT_EQ (position + offset, points);
+			EXPECT_DOUBLE_EQ (value, (points % 128) / 127.0);
+			++points;
+		}
+		if (position <= 300 && 300 < position + length)
+		{
+			ASSERT_EQ (events.getEventCount (), 1);
+			Event note {};
+			events.getEvent (0, note);
+			EXPECT_EQ (position + note.sampleOffset, 300);
+		}
+		position += length;
+	}
+	EXPECT_EQ (points, 600);
+	EXPECT_EQ (lengths, (std::vector<int32> {256, 256, 512}));
+}
+
+} // namespace

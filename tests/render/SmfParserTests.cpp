@@ -1,0 +1,256 @@
+// The project's own Standard MIDI File reader: timing through the tempo map,
+// running status, skipped chunks and events, and refusal of broken files. On
+// Linux, libsmf reads the same files as an oracle.
+#include "SmfBytes.h"
+
+#include "FileAccess.h"
+#include "MidiSequence.h"
+#include "SmfParser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#if !defined(_WIN32)
+#include <smf.h>
+#endif
+
+namespace {
+
+using namespace RenderTest;
+using KorvelTools::MidiSequence;
+using KorvelTools::TimedMidiMessage;
+
+MidiSequence parse (const Bytes& bytes)
+{
+	MidiSequence sequence;
+	std::string error;
+	EXPECT_TRUE (KorvelTools::parseStandardMidiFile (bytes, sequence, error)) << error;
+	return sequence;
+}
+
+void expectMessages (const MidiSequence& sequence, const std::vector<TimedMidiMessage>& expected)
+{
+	ASSERT_EQ (sequence.messages.size (), expected.size ());
+	for (std::size_t i = 0; i < expected.size (); ++i)
+	{
+		SCOPED_TRACE (i);
+		EXPECT_NEAR (sequence.messages[i].seconds, expected[i].seconds, 1e-12);
+		EXPECT_EQ (sequence.messages[i].status, expected[i].status);
+		EXPECT_EQ (sequence.messages[i].data1, expected[i].data1);
+		EXPECT_EQ (sequence.messages[i].data2, expected[i].data2);
+	}
+}
+
+// Format 0 at 96 ticks per quarter: 120 bpm, then 60 bpm from tick 192.
+Bytes formatZeroFile ()
+{
+	return file ({header (0, 1, 96),
+	              track (events ({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},
+	                              {0x00, 0x90, 0x3C, 0x64},
+	                              {0x60, 0x40, 0x64}, // running status
+	                              {0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40},
+	                              {0x00, 0x80, 0x3C, 0x00},
+	                              {0x60, 0x80, 0x40, 0x00},
+	                              kEndOfTrack}))});
+}
+
+// Format 1 at 480 ticks per quarter: a tempo track (100 bpm, then 200 bpm from
+// tick 960), a track with notes, a track with other channel messages; a system
+// exclusive event and a chunk of unknown type on the way.
+Bytes formatOneFile ()
+{
+	return file ({header (1, 3, 480),
+	              track (events ({{0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0},
+	                              {0x87, 0x40, 0xFF, 0x51, 0x03, 0x04, 0x93, 0xE0},
+	                              kEndOfTrack})),
+	              chunk ("XFIH", {1, 2, 3}),
+	              track (events ({{0x00, 0x91, 0x45, 0x7F},
+	                              {0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7},
+	                              {0x8B, 0x20, 0x81, 0x45, 0x00},
+	                              {0x00, 0xFF, 0x2F, 0x00}})),
+	              track (events ({{0x00, 0xB1, 0x07, 0x40},
+	                              {0x83, 0x60, 0xC1, 0x05},
+	                              {0x00, 0x06}, // running status, one data byte
+	                              {0x00, 0xD1, 0x30},
+	                              {0x00, 0xE1, 0x00, 0x60},
+	                              kEndOfTrack}))});
+}
+
+TEST (SmfParser, TimesFollowTheTempoMapAndRunningStatus)
+{
+	const MidiSequence zero = parse (formatZeroFile ());
+	expectMessages (zero, {{0.0, 0x90, 0x3C, 0x64}, {0.5, 0x90, 0x40, 0x64}, {1.0, 0x80, 0x3C, 0x00}, {2.0, 0x80, 0x40, 0x00}});
+	EXPECT_NEAR (zero.endSeconds, 2.0, 1e-12);
+
+	// Tick 960 at 0.6 s per quarter is 1.2 s; 480 ticks more at 0.3 s is 1.5 s.
+	// Messages at one time keep the order of their tracks.
+	const MidiSequence one = parse (formatOneFile ());
+	expectMessages (one, {{0.0, 0x91, 0x45, 0x7F},
+	                      {0.0, 0xB1, 0x07, 0x40},
+	                      {0.6, 0xC1, 0x05, 0},
+	                      {0.6, 0xC1, 0x06, 0},
+	                      {0.6, 0xD1, 0x30, 0},
+	                      {0.6, 0xE1, 0x00, 0x60},
+	                      {1.5, 0x81, 0x45, 0x00}});
+	EXPECT_NEAR (one.endSeconds, 1.5, 1e-12);
+}
+
+TEST (SmfParser, SmpteDivisionCountsTicksPerFrame)
+{
+	// 25 frames per second of 40 ticks: 1000 ticks per second; tempo is ignored.
+	const MidiSequence sequence = parse (file ({header (0, 1, 0xE728),
+	                                            track (events ({{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40},
+	                                                            {0x83, 0x74, 0x90, 0x3C, 0x64},
+	                                                            {0x83, 0x74, 0xFF, 0x2F, 0x00}}))}));
+	expectMessages (sequence, {{0.5, 0x90, 0x3C, 0x64}});
+	EXPECT_NEAR (sequence.endSeconds, 1.0, 1e-12);
+}
+
+TEST (SmfParser, RefusesBrokenFilesWithAReason)
+{
+	const Bytes goodHeader = header (0, 1, 96);
+	const struct
+	{
+		const char* name;
+		Bytes bytes;
+		const char* reason;
+	} cases[] = {
+	    {"empty", {}, "no MThd"},
+	    {"riff", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, "no MThd"},
+	    {"header cut", Bytes (goodHeader.begin (), goodHeader.begin () + 10), "cut off"},
+	    {"format 2", file ({header (2, 1, 96), track (kEndOfTrack)}), "format 2"},
+	    {"no tracks", header (0, 0, 96), "no tracks"},
+	    {"zero division", file ({header (0, 1, 0), track (kEndOfTrack)}), "division"},
+	    {"bad smpte rate", file ({header (0, 1, 0xE928), track (kEndOfTrack)}), "SMPTE"},
+	    {"missing track", file ({header (1, 2, 96), track (kEndOfTrack)}), "1 of 2 tracks"},
+	    {"track past end", file ({goodHeader, Bytes {'M', 'T', 'r', 'k', 0, 0, 1, 0, 0x00, 0x90}}), "past the end of the file"},
+	    {"data without status", file ({goodHeader, track ({0x00, 0x3C, 0x64})}), "no status byte"},
+	    {"long delta", file ({goodHeader, track ({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x64})}), "four bytes"},
+	    {"system common", file ({goodHeader, track ({0x00, 0xF2, 0x00, 0x00})}), "not allowed"},
+	    {"meta past end", file ({goodHeader, track ({0x00, 0xFF, 0x01, 0x05, 'a'})}), "meta event"},
+	    {"sysex past end", file ({goodHeader, track ({0x00, 0xF0, 0x7F})}), "system exclusive"},
+	    {"short tempo", file ({goodHeader, track ({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1})}), "tempo"},
+	    {"message cut", file ({goodHeader, track ({0x00, 0x90, 0x3C})}), "cut off"},
+	    {"status as data", file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x90})}), "status byte where"},
+	    {"delta at end", file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x64, 0x10})}), "after a delta"},
+	    {"no end of track", file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x64})}), "end-of-track"},
+	    {"running status after meta",
+	     file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x3C, 0x00})}), "no status byte"},
+	    {"running status after sysex",
+	     file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x64, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0x3C, 0x00})}), "no status byte"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		MidiSequence sequence;
+		sequence.messages.push_back ({});
+		std::string error;
+		EXPECT_FALSE (KorvelTools::parseStandardMidiFile (c.bytes, sequence, error));
+		EXPECT_NE (error.find (c.reason), std::string::npos) << error;
+		EXPECT_TRUE (sequence.messages.empty ());
+	}
+}
+
+#if !defined(_WIN32)
+
+// The oracle: libsmf (the reader behind readMidiFile on Linux, which hands it
+// the header and track chunks of files the own reader accepted) and the own
+// reader give the same timed messages for the same file.
+class SmfOracle : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		folder = std::filesystem::temp_directory_path () / ("korvel-smf-" + std::to_string (std::random_device {}()));
+		std::filesystem::create_directories (folder);
+	}
+	void TearDown () override { std::filesystem::remove_all (folder); }
+
+	std::string save (const Bytes& bytes, const char* name)
+	{
+		const auto path = folder / name;
+		std::ofstream (path, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data ()), std::streamsize (bytes.size ()));
+		return path.string ();
+	}
+
+	void expectSameAsLibrary (const std::string& path)
+	{
+		Bytes bytes;
+		std::string error;
+		ASSERT_TRUE (KorvelTools::readWholeFile (path, bytes, 1 << 24, error)) << error;
+		MidiSequence own, library;
+		ASSERT_TRUE (KorvelTools::parseStandardMidiFile (bytes, own, error)) << error;
+		ASSERT_TRUE (KorvelTools::readMidiFile (path, library, error)) << error;
+		ASSERT_EQ (own.messages.size (), library.messages.size ());
+		for (std::size_t i = 0; i < own.messages.size (); ++i)
+		{
+			SCOPED_TRACE (i);
+			EXPECT_NEAR (own.messages[i].seconds, library.messages[i].seconds, 1e-9);
+			EXPECT_EQ (own.messages[i].status, library.messages[i].status);
+			EXPECT_EQ (own.messages[i].data1, library.messages[i].data1);
+			EXPECT_EQ (own.messages[i].data2, library.messages[i].data2);
+		}
+		EXPECT_NEAR (own.endSeconds, library.endSeconds, 1e-9);
+	}
+
+	std::filesystem::path folder;
+};
+
+TEST_F (SmfOracle, HandWrittenFilesReadAlike)
+{
+	expectSameAsLibrary (save (formatZeroFile (), "zero.mid"));
+	expectSameAsLibrary (save (formatOneFile (), "one.mid"));
+}
+
+TEST_F (SmfOracle, FilesWrittenByTheLibraryReadAlike)
+{
+	// Three tracks with tempo changes, notes, controllers, pressure and bend
+	// at random times; the library writes them with running status.
+	std::mt19937 random (7);
+	smf_t* smf = smf_new ();
+	ASSERT_TRUE (smf);
+	ASSERT_EQ (smf_set_ppqn (smf, 192), 0);
+	for (int t = 0; t < 3; ++t)
+	{
+		smf_track_t* track = smf_track_new ();
+		smf_add_track (smf, track);
+		int pulses = 0;
+		for (int i = 0; i < 400; ++i)
+		{
+			pulses += static_cast<int> (random () % 200);
+			smf_event_t* event = nullptr;
+			const int channel = t;
+			switch (random () % 6)
+			{
+				case 0:
+				{
+					if (t != 0)
+						continue;
+					const std::uint32_t tempo = 200000 + random () % 800000;
+					std::uint8_t bytes[] = {0xFF, 0x51, 0x03, std::uint8_t (tempo >> 16), std::uint8_t (tempo >> 8), std::uint8_t (tempo)};
+					event = smf_event_new_from_pointer (bytes, sizeof (bytes));
+					break;
+				}
+				case 1: event = smf_event_new_from_bytes (0xB0 | channel, random () % 128, random () % 128); break;
+				case 2: event = smf_event_new_from_bytes (0xD0 | channel, random () % 128, -1); break;
+				case 3: event = smf_event_new_from_bytes (0xE0 | channel, random () % 128, random () % 128); break;
+				default:
+					event = smf_event_new_from_bytes ((random () % 2 ? 0x90 : 0x80) | channel, random () % 128, random () % 128);
+					break;
+			}
+			ASSERT_TRUE (event);
+			smf_track_add_event_pulses (track, event, pulses);
+		}
+	}
+	const std::string path = (folder / "library.mid").string ();
+	ASSERT_EQ (smf_save (smf, path.c_str ()), 0);
+	smf_delete (smf);
+	expectSameAsLibrary (path);
+}
+
+#endif
+
+} // namespace
