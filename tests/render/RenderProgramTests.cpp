@@ -1,13 +1,14 @@
 // korvel-render as a user runs it: one clear line and a non-zero exit code for
 // every bad command line or file, and never an output file left behind by a
 // failed or interrupted run.
-#include "LoadedPlugin.h"
 #include "RunProgram.h"
+#include "ScratchFolder.h"
 #include "SmfBytes.h"
 
 #include "FileAccess.h"
 #include "PresetFileData.h"
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -20,21 +21,16 @@ namespace {
 using namespace RenderTest;
 namespace fs = std::filesystem;
 
-class RenderProgram : public ::testing::Test
+class RenderProgram : public ScratchFolder
 {
 protected:
 	void SetUp () override
 	{
-		scratch = KorvelTest::makeScratchHome ();
+		ScratchFolder::SetUp ();
 		work = scratch / "work";
 		capture = scratch / "capture";
 		fs::create_directories (work);
 		fs::create_directories (capture);
-	}
-	void TearDown () override
-	{
-		std::error_code ignored;
-		fs::remove_all (scratch, ignored);
 	}
 
 	ProgramResult run (const std::vector<std::string>& arguments)
@@ -57,7 +53,7 @@ protected:
 		return names;
 	}
 
-	fs::path scratch, work, capture;
+	fs::path work, capture;
 };
 
 TEST_F (RenderProgram, BadInputGivesOneLineAndNoFile)

@@ -1,12 +1,13 @@
 // Renders through the built plug-in, hosted as korvel-render hosts it: the same
 // input gives the same bits every time, notes alone give the same bits at every
 // block size, and the pitches heard are those of the tuning (measured).
-#include "LoadedPlugin.h"
 #include "RenderJob.h"
 #include "RenderSupport.h"
+#include "ScratchFolder.h"
 
 #include "FileAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,17 +16,7 @@ namespace {
 using namespace RenderTest;
 using KorvelTools::MidiSequence;
 
-class RenderWithPlugin : public ::testing::Test
-{
-protected:
-	void SetUp () override { scratch = KorvelTest::makeScratchHome (); }
-	void TearDown () override
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all (scratch, ignored);
-	}
-	std::filesystem::path scratch;
-};
+using RenderWithPlugin = ScratchFolder;
 
 // Overlapping chords on two channels, a repeated note and more notes than
 // voices at one moment.
