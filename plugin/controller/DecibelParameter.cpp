@@ -1,6 +1,7 @@
 #include "controller/DecibelParameter.h"
 
 #include "controller/ParameterText.h"
+#include "utf16cast.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 DecibelParameter::DecibelParameter (const TChar* title, ParamID tag, const DecibelValue& value)
-: Parameter (title, tag, u"dB", value.normalized, 0, ParameterInfo::kCanAutomate, kRootUnitId)
+: Parameter (title, tag, Korvel::sdk16 (u"dB"), value.normalized, 0, ParameterInfo::kCanAutomate, kRootUnitId)
 , record (value)
 {
 	setPrecision (1);
@@ -49,7 +50,7 @@ void DecibelParameter::toString (ParamValue valueNormalized, String128 string) c
 	}
 	string[0] = 0;
 	ParameterText::appendFixed (string, toDecibels (valueNormalized), precision);
-	ParameterText::append (string, info.units);
+	ParameterText::append (string, ParameterText::boundedView (info.units));
 }
 
 bool DecibelParameter::fromString (const TChar* string, ParamValue& valueNormalized) const

@@ -196,9 +196,9 @@ void KorvelEditController::sendCommand (std::u16string_view command, const std::
 	if (!attributes)
 		return;
 	message->setMessageID (Messages::kCommandMessage);
-	attributes->setString (Messages::kCommandAttribute, std::u16string (command).c_str ());
+	Messages::writeString (*attributes, Messages::kCommandAttribute, command);
 	if (fileName)
-		attributes->setString (Messages::kFileNameAttribute, std::u16string (*fileName).c_str ());
+		Messages::writeString (*attributes, Messages::kFileNameAttribute, *fileName);
 	sendMessage (message);
 }
 

@@ -8,6 +8,8 @@
 #include "controller/TimeParameter.h"
 #include "controller/ToneParameter.h"
 
+#include "utf16cast.h"
+
 #include <new>
 #include <string>
 
@@ -81,17 +83,18 @@ struct Texts
 {
 	std::u16string title;
 	std::u16string units;
-	const TChar* unitsOrNull () const { return units.empty () ? nullptr : units.c_str (); }
+	const TChar* titleText () const { return Korvel::sdk16 (title.c_str ()); }
+	const TChar* unitsOrNull () const { return units.empty () ? nullptr : Korvel::sdk16 (units.c_str ()); }
 };
 
 Parameter* createRange (const ParameterDescription& d, const Texts& t, const GlobalParameterState& set)
 {
 	if (const SteppedValue* stepped = steppedRecord (set, d.id))
-		return new (std::nothrow) RangeParameterEx (t.title.c_str (), d.id, t.unitsOrNull (), stepped->min,
+		return new (std::nothrow) RangeParameterEx (t.titleText (), d.id, t.unitsOrNull (), stepped->min,
 		                                            stepped->min + stepped->steps, stepped->plain,
 		                                            stepped->steps, d.flags, kRootUnitId);
 	if (const LinearValue* linear = linearRecord (set, d.id))
-		return new (std::nothrow) RangeParameterEx (t.title.c_str (), d.id, t.unitsOrNull (), linear->min,
+		return new (std::nothrow) RangeParameterEx (t.titleText (), d.id, t.unitsOrNull (), linear->min,
 		                                            linear->max, linear->plain, 0, d.flags, kRootUnitId);
 	return nullptr;
 }
@@ -101,7 +104,7 @@ Parameter* createTone (const ParameterDescription& d, const Texts& t, const Glob
 	const SteppedValue* stepped = steppedRecord (set, d.id);
 	if (!stepped)
 		return nullptr;
-	return new (std::nothrow) ToneParameter (t.title.c_str (), d.id, t.unitsOrNull (), stepped->min,
+	return new (std::nothrow) ToneParameter (t.titleText (), d.id, t.unitsOrNull (), stepped->min,
 	                                         stepped->min + stepped->steps, stepped->plain, stepped->steps,
 	                                         d.flags, kRootUnitId);
 }
@@ -111,7 +114,7 @@ Parameter* createStringList (const ParameterDescription& d, const Texts& t, cons
 	const SteppedValue* stepped = steppedRecord (set, d.id);
 	if (!stepped)
 		return nullptr;
-	auto* list = new (std::nothrow) StringListParameter (t.title.c_str (), d.id, t.unitsOrNull (), d.flags,
+	auto* list = new (std::nothrow) StringListParameter (t.titleText (), d.id, t.unitsOrNull (), d.flags,
 	                                                     kRootUnitId);
 	if (!list)
 		return nullptr;
@@ -132,17 +135,17 @@ Parameter* createOfClass (const ParameterDescription& d, const Texts& t, const G
 	{
 		case ParameterClass::Decibel:
 			if (const DecibelValue* record = decibelRecord (set, d.id))
-				return new (std::nothrow) DecibelParameter (t.title.c_str (), d.id, *record);
+				return new (std::nothrow) DecibelParameter (t.titleText (), d.id, *record);
 			return nullptr;
 		case ParameterClass::Time:
 			if (const ExpValue* record = expRecord (set, d.id))
-				return new (std::nothrow) TimeParameter (t.title.c_str (), d.id, *record);
+				return new (std::nothrow) TimeParameter (t.titleText (), d.id, *record);
 			return nullptr;
 		case ParameterClass::Panpot:
 			if (const LinearValue* record = linearRecord (set, d.id))
-				return new (std::nothrow) PanpotParameter (t.title.c_str (), d.id, record->normalized);
+				return new (std::nothrow) PanpotParameter (t.titleText (), d.id, record->normalized);
 			return nullptr;
-		case ParameterClass::Text: return new (std::nothrow) TextParameter (t.title.c_str (), d.id);
+		case ParameterClass::Text: return new (std::nothrow) TextParameter (t.titleText (), d.id);
 		case ParameterClass::Range: return createRange (d, t, set);
 		case ParameterClass::Tone: return createTone (d, t, set);
 		case ParameterClass::StringList: return createStringList (d, t, set);

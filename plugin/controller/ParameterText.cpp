@@ -139,6 +139,11 @@ std::size_t boundedLength (const TChar* text)
 	return length;
 }
 
+std::u16string_view boundedView (const TChar* text)
+{
+	return text ? std::u16string_view (Korvel::u16 (text), boundedLength (text)) : std::u16string_view ();
+}
+
 void assign (String128 out, std::u16string_view text)
 {
 	out[0] = 0;
@@ -151,7 +156,7 @@ void append (String128 out, std::u16string_view text)
 	if (length >= kCapacity)
 		length = kCapacity - 1;
 	const std::size_t count = std::min (text.size (), kCapacity - 1 - length);
-	std::copy_n (text.data (), count, out + length);
+	std::copy_n (text.data (), count, Korvel::u16 (out) + length);
 	out[length + count] = 0;
 }
 
@@ -222,9 +227,7 @@ std::optional<int64> scanInteger (const TChar* text)
 
 bool endsWith (const TChar* text, std::u16string_view suffix)
 {
-	const std::size_t length = boundedLength (text);
-	return length >= suffix.size () &&
-	       std::u16string_view (text + length - suffix.size (), suffix.size ()) == suffix;
+	return boundedView (text).ends_with (suffix);
 }
 
 } // namespace KorvelVst::ParameterText

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "pluginterfaces/vst/vsttypes.h"
+#include "utf16cast.h"
 
 #include <cstddef>
 #include <optional>
@@ -24,6 +25,8 @@ inline constexpr std::size_t kCapacity = 128;
 
 // Length of a zero-terminated text, counted no further than kCapacity; 0 for null.
 std::size_t boundedLength (const TChar* text);
+// The text up to its terminator, and no further than kCapacity code units.
+std::u16string_view boundedView (const TChar* text);
 
 // Replaces `out` with `text`, cut to fit.
 void assign (String128 out, std::u16string_view text);

@@ -32,7 +32,7 @@ void RangeParameterEx::toString (ParamValue valueNormalized, String128 string) c
 		ParameterText::appendInteger (string, truncateToInt64 (toPlain (valueNormalized)));
 	else
 		ParameterText::appendFixed (string, toPlain (valueNormalized), precision);
-	ParameterText::append (string, info.units);
+	ParameterText::append (string, ParameterText::boundedView (info.units));
 }
 
 bool RangeParameterEx::fromString (const TChar* string, ParamValue& valueNormalized) const

@@ -14,8 +14,7 @@ TextParameter::TextParameter (const TChar* title, ParamID tag)
 
 void TextParameter::setText (const TChar* newText)
 {
-	setText (newText ? std::u16string_view (newText, ParameterText::boundedLength (newText))
-	                 : std::u16string_view ());
+	setText (ParameterText::boundedView (newText));
 }
 
 void TextParameter::setText (std::u16string_view newText)

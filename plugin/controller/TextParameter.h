@@ -3,6 +3,7 @@
 #pragma once
 
 #include "public.sdk/source/vst/vstparameters.h"
+#include "utf16cast.h"
 
 #include <string_view>
 
@@ -18,7 +19,7 @@ public:
 	// tells nobody.
 	void setText (const Steinberg::Vst::TChar* text);
 	void setText (std::u16string_view text);
-	std::u16string_view getText () const { return text; }
+	std::u16string_view getText () const { return Korvel::u16 (text); }
 
 	void toString (Steinberg::Vst::ParamValue valueNormalized,
 	               Steinberg::Vst::String128 string) const SMTG_OVERRIDE;

@@ -253,8 +253,8 @@ void KorvelProcessor::sendTuningFileName (const std::u16string& name)
 	if (!attributes)
 		return;
 	message->setMessageID (Messages::kTextChangeMessage);
-	attributes->setString (Messages::kNameAttribute, std::u16string (Messages::kTuningFileName).c_str ());
-	attributes->setString (Messages::kValueAttribute, name.c_str ());
+	Messages::writeString (*attributes, Messages::kNameAttribute, Messages::kTuningFileName);
+	Messages::writeString (*attributes, Messages::kValueAttribute, name);
 	sendMessage (message);
 }
 

@@ -14,6 +14,7 @@
 
 #include "pluginterfaces/vst/ivstattributes.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "utf16cast.h"
 
 #include <cstddef>
 #include <cstring>
@@ -50,6 +51,13 @@ enum class ReadResult
 	Cut,      // the first Capacity - 1 code units of a longer text
 };
 
+// Sets a string attribute from a product text.
+inline void writeString (Steinberg::Vst::IAttributeList& attributes, const char* attribute, std::u16string_view value)
+{
+	const std::u16string terminated (value);
+	attributes.setString (attribute, Korvel::sdk16 (terminated.c_str ()));
+}
+
 // Reads a string attribute into `out`, at most Capacity - 1 code units of it.
 // A host may copy a text that does not fit cut and without a terminator; the
 // buffer keeps one zero code unit behind the room it offers, so that a cut text
@@ -61,9 +69,8 @@ ReadResult readString (Steinberg::Vst::IMessage& message, const char* attribute,
 	Steinberg::Vst::IAttributeList* attributes = message.getAttributes ();
 	if (!attributes)
 		return ReadResult::Missing;
-	Steinberg::Vst::TChar buffer[Capacity + 1] {};
-	if (attributes->getString (attribute, buffer, Capacity * sizeof (Steinberg::Vst::TChar)) !=
-	    Steinberg::kResultOk)
+	char16_t buffer[Capacity + 1] {};
+	if (attributes->getString (attribute, Korvel::sdk16 (buffer), Capacity * sizeof (char16_t)) != Steinberg::kResultOk)
 		return ReadResult::Missing;
 	const std::size_t length = std::char_traits<char16_t>::length (buffer);
 	out.assign (buffer, length < Capacity ? length : Capacity - 1);

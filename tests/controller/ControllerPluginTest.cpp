@@ -2,6 +2,7 @@
 // processor and controller created, connected and fed by a host.
 #include "LoadedPlugin.h"
 #include "MessageSupport.h"
+#include "OutsideFolder.h"
 
 #include "diagnostics/DebugLog.h"
 #include "hosting/eventlist.h"
@@ -9,6 +10,8 @@
 #include "hosting/plugininstance.h"
 
 #include "public.sdk/source/common/memorystream.h"
+
+#include "utf16cast.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +99,7 @@ protected:
 	{
 		String128 text {};
 		controller ().getParamStringByValue (id, controller ().getParamNormalized (id), text);
-		return text;
+		return std::u16string (Korvel::u16view (text));
 	}
 
 	fs::path writeScale (const fs::path& path)
@@ -233,9 +236,17 @@ TEST_F (ControllerPluginTest, LoadsTuningAtOnceWhileProcessingIsOff)
 	EXPECT_EQ (textOf (kTuningFileNameId), relativeToTuningFolder (inside));
 	EXPECT_EQ (textOf (kTuningFileNameId).find (u"controller-test-"), 0u);
 
-	const fs::path outside = writeScale (scratch / "elsewhere" / "five.scl");
-	EXPECT_EQ (loadTuning (outside), kResultOk);
-	EXPECT_EQ (textOf (kTuningFileNameId), outside.u16string ());
+	// Where the file cannot be named relative to the tuning folder, the whole
+	// path is kept.
+	if (const auto elsewhere = KorvelTest::makeFolderOutside (fs::path (Quell::TuningFolder ()), scratch))
+	{
+		const fs::path outside = writeScale (*elsewhere / "five.scl");
+		EXPECT_EQ (loadTuning (outside), kResultOk);
+		EXPECT_EQ (textOf (kTuningFileNameId), outside.u16string ());
+		std::error_code ignored;
+		fs::remove_all (*elsewhere, ignored);
+	}
+	const std::u16string loaded = textOf (kTuningFileNameId);
 
 	// The processor keeps the same name in its state.
 	MemoryStream state;
@@ -244,7 +255,7 @@ TEST_F (ControllerPluginTest, LoadsTuningAtOnceWhileProcessingIsOff)
 	EXPECT_EQ (textOf (kTuningFileNameId), u"");
 	state.seek (0, IBStream::kIBSeekSet, nullptr);
 	ASSERT_EQ (controller ().setComponentState (&state), kResultOk);
-	EXPECT_EQ (textOf (kTuningFileNameId), outside.u16string ());
+	EXPECT_EQ (textOf (kTuningFileNameId), loaded);
 }
 
 TEST_F (ControllerPluginTest, LoadsTuningOnTheNextBlockWhileProcessingRuns)

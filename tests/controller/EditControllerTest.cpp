@@ -10,6 +10,7 @@
 #include "base/source/updatehandler.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "utf16cast.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -37,7 +38,7 @@ protected:
 	{
 		String128 text {};
 		EXPECT_EQ (controller->getParamStringByValue (id, normalized, text), kResultTrue) << id;
-		return text;
+		return std::u16string (Korvel::u16view (text));
 	}
 	std::u16string currentText (ParamID id) { return textOf (id, controller->getParamNormalized (id)); }
 
@@ -112,10 +113,10 @@ TEST_F (EditControllerTest, PublishesNineteenParametersInRegistrationOrder)
 		ParameterInfo info {};
 		ASSERT_EQ (controller->getParameterInfo (index, info), kResultTrue);
 		EXPECT_EQ (info.id, e.id);
-		EXPECT_EQ (std::u16string (info.title), e.title);
+		EXPECT_EQ (std::u16string (Korvel::u16view (info.title)), e.title);
 		EXPECT_EQ (info.flags, e.flags);
 		EXPECT_EQ (info.stepCount, e.stepCount);
-		EXPECT_EQ (std::u16string (info.units), e.units);
+		EXPECT_EQ (std::u16string (Korvel::u16view (info.units)), e.units);
 		EXPECT_DOUBLE_EQ (info.defaultNormalizedValue, e.defaultNormalized);
 		EXPECT_EQ (info.unitId, kRootUnitId);
 		EXPECT_DOUBLE_EQ (controller->getParamNormalized (e.id), e.defaultNormalized);
@@ -141,11 +142,11 @@ TEST_F (EditControllerTest, ListEntriesAndConversionsComeFromTheParameterObjects
 	EXPECT_EQ (textOf (10, 0.5), u"Mono");
 	EXPECT_EQ (textOf (10, 1.0), u"Legato");
 	ParamValue value = -1.0;
-	TChar legato[] = u"Legato";
-	ASSERT_EQ (controller->getParamValueByString (10, legato, value), kResultTrue);
+	char16_t legato[] = u"Legato";
+	ASSERT_EQ (controller->getParamValueByString (10, Korvel::sdk16 (legato), value), kResultTrue);
 	EXPECT_EQ (value, 1.0);
-	TChar note[] = u"C#4";
-	ASSERT_EQ (controller->getParamValueByString (8, note, value), kResultTrue);
+	char16_t note[] = u"C#4";
+	ASSERT_EQ (controller->getParamValueByString (8, Korvel::sdk16 (note), value), kResultTrue);
 	EXPECT_DOUBLE_EQ (value, 61.0 / 127.0);
 	EXPECT_DOUBLE_EQ (controller->normalizedParamToPlain (7, 430.0 / 9990.0), 440.0);
 	EXPECT_DOUBLE_EQ (controller->plainParamToNormalized (0, 1.0), 50.0 / 53.0);

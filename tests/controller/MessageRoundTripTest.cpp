@@ -7,8 +7,11 @@
 #include "diagnostics/DebugLogTesting.h"
 
 #include "MessageSupport.h"
+#include "OutsideFolder.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include "utf16cast.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,7 @@ protected:
 	{
 		String128 text {};
 		controller->getParamStringByValue (9, 0.0, text);
-		return text;
+		return std::u16string (Korvel::u16view (text));
 	}
 
 	bool tuningIsDefault () { return engine ().tuning.frequencies == defaultFrequencies; }
@@ -177,13 +180,18 @@ TEST_F (MessageRoundTripTest, FileInTheTuningFolderIsReportedRelativeToIt)
 
 TEST_F (MessageRoundTripTest, FileOutsideTheTuningFolderIsReportedAbsolute)
 {
-	const fs::path file = scratch / "elsewhere" / "five.scl";
+	const auto elsewhere = KorvelTest::makeFolderOutside (tuningFolder, scratch);
+	if (!elsewhere)
+		GTEST_SKIP () << "no folder here that the tuning folder cannot reach relatively";
+	const fs::path file = *elsewhere / "five.scl";
 	writeFile (file, kFiveStepScale);
 	controller->sendLoadTuning (file.u16string ());
 
 	EXPECT_EQ (tuningText (), file.u16string ());
 	EXPECT_EQ (engine ().parameterState.tuningFileName, file.u16string ());
 	EXPECT_FALSE (tuningIsDefault ());
+	std::error_code ignored;
+	fs::remove_all (*elsewhere, ignored);
 }
 
 TEST_F (MessageRoundTripTest, EmptyNameReturnsToEqualTemperament)

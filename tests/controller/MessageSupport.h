@@ -5,6 +5,7 @@
 #include "base/source/fobject.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "utf16cast.h"
 
 #include <initializer_list>
 #include <map>
@@ -30,7 +31,7 @@ inline Steinberg::IPtr<Steinberg::Vst::IMessage> makeMessage (Steinberg::Vst::IH
 	IPtr<Vst::IMessage> message = owned (static_cast<Vst::IMessage*> (object));
 	message->setMessageID (id);
 	for (const auto& [name, value] : attributes)
-		message->getAttributes ()->setString (name, value.c_str ());
+		message->getAttributes ()->setString (name, Korvel::sdk16 (value.c_str ()));
 	return message;
 }
 
@@ -47,8 +48,8 @@ inline ReceivedMessage readMessage (Steinberg::Vst::IMessage& message, const std
 	result.id = message.getMessageID () ? message.getMessageID () : "";
 	for (const char* name : names)
 	{
-		Steinberg::Vst::TChar buffer[1024] {};
-		if (message.getAttributes ()->getString (name, buffer, sizeof (buffer) - sizeof (buffer[0])) ==
+		char16_t buffer[1024] {};
+		if (message.getAttributes ()->getString (name, Korvel::sdk16 (buffer), sizeof (buffer) - sizeof (buffer[0])) ==
 		    Steinberg::kResultOk)
 			result.strings[name] = buffer;
 	}

@@ -8,6 +8,7 @@
 #include "core/GlobalParameterState.h"
 
 #include "base/source/updatehandler.h"
+#include "utf16cast.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,18 @@ using namespace KorvelVst;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+const TChar* sdk (const char16_t* text)
+{
+	return Korvel::sdk16 (text);
+}
+
 std::u16string text (const Parameter& parameter, ParamValue normalized)
 {
 	String128 out;
 	// Garbage in the buffer must not leak into the text.
-	std::fill (std::begin (out), std::end (out), u'#');
+	std::fill (std::begin (out), std::end (out), TChar ('#'));
 	parameter.toString (normalized, out);
-	return out;
+	return std::u16string (Korvel::u16view (out));
 }
 
 // The result of fromString, or nothing when it failed (and left its output alone).
@@ -37,7 +43,7 @@ std::optional<double> parse (const Parameter& parameter, const std::u16string& i
 {
 	constexpr double untouched = -12345.0;
 	double value = untouched;
-	if (!parameter.fromString (input.c_str (), value))
+	if (!parameter.fromString (sdk (input.c_str ()), value))
 	{
 		EXPECT_EQ (value, untouched) << "a failed read changed its output";
 		return std::nullopt;
@@ -80,7 +86,7 @@ class TimeParameterTest : public ::testing::Test
 {
 protected:
 	GlobalParameterState defaults;
-	TimeParameter attack {u"Attack", 12, defaults.envelope.attack};
+	TimeParameter attack {sdk (u"Attack"), 12, defaults.envelope.attack};
 };
 
 TEST_F (TimeParameterTest, ChangesUnitAndDecimalsAtTheBoundaries)
@@ -126,7 +132,7 @@ TEST_F (TimeParameterTest, ReadsSecondsOrMillisecondsByTheEnding)
 
 TEST_F (TimeParameterTest, SetRangeChangesTheScaleButNotTheValue)
 {
-	TimeParameter time {u"Time", 1, defaults.portamentoTime};
+	TimeParameter time {sdk (u"Time"), 1, defaults.portamentoTime};
 	time.setRange (0.01, 1.0);
 	EXPECT_NEAR (time.toPlain (0.0), 0.01, 1e-15);
 	EXPECT_NEAR (time.toPlain (1.0), 1.0, 1e-12);
@@ -141,7 +147,7 @@ TEST_F (TimeParameterTest, SetRangeChangesTheScaleButNotTheValue)
 TEST (DecibelParameterTest, SilentBottomReadsMinusInfinity)
 {
 	GlobalParameterState defaults;
-	DecibelParameter volume {u"Master Volume", 0, defaults.masterVolume};
+	DecibelParameter volume {sdk (u"Master Volume"), 0, defaults.masterVolume};
 	EXPECT_EQ (text (volume, 0.0), u"-oo");
 	EXPECT_EQ (volume.toPlain (0.0), 0.0);
 	EXPECT_EQ (text (volume, 38.0 / 53.0), u"-12.0dB");
@@ -154,7 +160,7 @@ TEST (DecibelParameterTest, SilentBottomReadsMinusInfinity)
 
 TEST (DecibelParameterTest, WithoutSilenceTheBottomIsItsMinimum)
 {
-	DecibelParameter level {u"Level", 1, DecibelValue::fromRange (-50.0, 50.0, false, 1.0)};
+	DecibelParameter level {sdk (u"Level"), 1, DecibelValue::fromRange (-50.0, 50.0, false, 1.0)};
 	EXPECT_EQ (text (level, 0.0), u"-50.0dB");
 	EXPECT_NEAR (level.toPlain (0.0), std::pow (10.0, -2.5), 1e-15);
 	// "-oo" reads as 0 whether or not the parameter is silent there.
@@ -164,7 +170,7 @@ TEST (DecibelParameterTest, WithoutSilenceTheBottomIsItsMinimum)
 TEST (DecibelParameterTest, ReadsDecibelsUnclamped)
 {
 	GlobalParameterState defaults;
-	DecibelParameter volume {u"Master Volume", 0, defaults.masterVolume};
+	DecibelParameter volume {sdk (u"Master Volume"), 0, defaults.masterVolume};
 	expectReads (volume, {
 	                         {u"-oo", 0.0},
 	                         {u"-oodB", 0.0},
@@ -181,7 +187,7 @@ TEST (DecibelParameterTest, ReadsDecibelsUnclamped)
 
 TEST (DecibelParameterTest, SetRangeMovesTheScale)
 {
-	DecibelParameter level {u"Level", 1, DecibelValue::fromRange (-50.0, 50.0, false, 1.0)};
+	DecibelParameter level {sdk (u"Level"), 1, DecibelValue::fromRange (-50.0, 50.0, false, 1.0)};
 	level.setRange (-20.0, 20.0);
 	EXPECT_EQ (text (level, 0.5), u"0.0dB");
 	EXPECT_EQ (text (level, 0.0), u"-20.0dB");
@@ -192,7 +198,7 @@ TEST (DecibelParameterTest, SetRangeMovesTheScale)
 
 TEST (RangeParameterExTest, OneStepIsAlreadyStepped)
 {
-	RangeParameterEx toggle {u"Toggle", 1, nullptr, 0.0, 1.0, 0.0, 1, 0};
+	RangeParameterEx toggle {sdk (u"Toggle"), 1, nullptr, 0.0, 1.0, 0.0, 1, 0};
 	EXPECT_EQ (text (toggle, 0.0), u"0");
 	EXPECT_EQ (text (toggle, 0.49), u"0");
 	EXPECT_EQ (text (toggle, 0.5), u"1");
@@ -203,7 +209,7 @@ TEST (RangeParameterExTest, OneStepIsAlreadyStepped)
 
 TEST (RangeParameterExTest, SteppedReadsTheFirstIntegerUnclamped)
 {
-	RangeParameterEx range {u"Pitch Bend Up Range", 3, nullptr, 0.0, 24.0, 2.0, 24, 0};
+	RangeParameterEx range {sdk (u"Pitch Bend Up Range"), 3, nullptr, 0.0, 24.0, 2.0, 24, 0};
 	EXPECT_EQ (range.getInfo ().defaultNormalizedValue, 2.0 / 24.0);
 	EXPECT_EQ (text (range, 0.5), u"12");
 	EXPECT_EQ (text (range, 1.0), u"24");
@@ -219,7 +225,7 @@ TEST (RangeParameterExTest, SteppedReadsTheFirstIntegerUnclamped)
 
 TEST (RangeParameterExTest, ContinuousPrintsPrecisionAndUnitsAndClampsWhatItReads)
 {
-	RangeParameterEx frequency {u"Master Tune Freq", 7, u"Hz", 10.0, 10000.0, 440.0, 0, 0};
+	RangeParameterEx frequency {sdk (u"Master Tune Freq"), 7, sdk (u"Hz"), 10.0, 10000.0, 440.0, 0, 0};
 	frequency.setPrecision (2);
 	EXPECT_EQ (frequency.getInfo ().defaultNormalizedValue, 430.0 / 9990.0);
 	EXPECT_EQ (text (frequency, 430.0 / 9990.0), u"440.00Hz");
@@ -233,7 +239,7 @@ TEST (RangeParameterExTest, ContinuousPrintsPrecisionAndUnitsAndClampsWhatItRead
 
 TEST (RangeParameterExTest, ValuesFromOutsideTheRangeStayDefined)
 {
-	RangeParameterEx range {u"Range", 3, nullptr, 0.0, 24.0, 2.0, 24, 0};
+	RangeParameterEx range {sdk (u"Range"), 3, nullptr, 0.0, 24.0, 2.0, 24, 0};
 	// Far outside 0..1 or not a number: printed without undefined conversions.
 	for (double value : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN ()})
 		EXPECT_FALSE (text (range, value).empty ());
@@ -246,7 +252,7 @@ TEST (RangeParameterExTest, ValuesFromOutsideTheRangeStayDefined)
 class ToneParameterTest : public ::testing::Test
 {
 protected:
-	ToneParameter note {u"Master Tune Note", 6, nullptr, 0.0, 127.0, 69.0, 127, 0};
+	ToneParameter note {sdk (u"Master Tune Note"), 6, nullptr, 0.0, 127.0, 69.0, 127, 0};
 	double of (int n) const { return n / 127.0; }
 };
 
@@ -306,7 +312,7 @@ TEST_F (ToneParameterTest, StepCountFollowsTheRange)
 
 TEST (PanpotParameterTest, PrintsCentreOnlyAtExactlyOneHalf)
 {
-	PanpotParameter pan {u"Pan", 1};
+	PanpotParameter pan {sdk (u"Pan"), 1};
 	EXPECT_EQ (pan.getInfo ().defaultNormalizedValue, 0.5);
 	EXPECT_EQ (pan.getNormalized (), 0.5);
 	struct Case
@@ -321,7 +327,7 @@ TEST (PanpotParameterTest, PrintsCentreOnlyAtExactlyOneHalf)
 
 TEST (PanpotParameterTest, ReadsSideLettersInUpperCaseOnly)
 {
-	PanpotParameter pan {u"Pan", 1};
+	PanpotParameter pan {sdk (u"Pan"), 1};
 	expectReads (pan, {
 	                      {u"C", 0.5},
 	                      {u"Centre", 0.5},
@@ -362,7 +368,7 @@ protected:
 
 	IPtr<UpdateHandler> updates = owned (new UpdateHandler);
 	ChangeCounter counter;
-	IPtr<TextParameter> parameter = owned (new TextParameter (u"Tuning File Name", 9));
+	IPtr<TextParameter> parameter = owned (new TextParameter (sdk (u"Tuning File Name"), 9));
 };
 
 TEST_F (TextParameterTest, IsReadOnlyAndShowsItsTextWhateverTheValue)
@@ -398,7 +404,7 @@ TEST_F (TextParameterTest, KeepsTheFirst127CodeUnits)
 	EXPECT_EQ (parameter->getText (), longText.substr (0, 127));
 	EXPECT_EQ (counter.changes, 1);
 	// The same long text again is no change.
-	parameter->setText (longText.c_str ());
+	parameter->setText (sdk (longText.c_str ()));
 	EXPECT_EQ (counter.changes, 1);
 	EXPECT_EQ (text (*parameter, 0.0), longText.substr (0, 127));
 }
@@ -416,16 +422,16 @@ TEST (ParameterIdentityTest, NamesItsClassAndItsBases)
 		std::vector<const char*> bases;
 	};
 	const Case cases[] = {
-	    {owned (new ToneParameter (u"t", 1, nullptr, 0, 127, 60, 127)), "ToneParameter",
+	    {owned (new ToneParameter (sdk (u"t"), 1, nullptr, 0, 127, 60, 127)), "ToneParameter",
 	     {"RangeParameter", "Parameter", "FObject"}},
-	    {owned (new RangeParameterEx (u"r", 1, nullptr, 0, 1, 0, 0)), "RangeParameterEx",
+	    {owned (new RangeParameterEx (sdk (u"r"), 1, nullptr, 0, 1, 0, 0)), "RangeParameterEx",
 	     {"RangeParameter", "Parameter", "FObject"}},
-	    {owned (new DecibelParameter (u"d", 1, defaults.masterVolume)), "DecibelParameter", {"Parameter", "FObject"}},
-	    {owned (new ExpParameter (u"e", 1, defaults.portamentoTime)), "ExpParameter", {"Parameter", "FObject"}},
-	    {owned (new TimeParameter (u"t", 1, defaults.portamentoTime)), "TimeParameter",
+	    {owned (new DecibelParameter (sdk (u"d"), 1, defaults.masterVolume)), "DecibelParameter", {"Parameter", "FObject"}},
+	    {owned (new ExpParameter (sdk (u"e"), 1, defaults.portamentoTime)), "ExpParameter", {"Parameter", "FObject"}},
+	    {owned (new TimeParameter (sdk (u"t"), 1, defaults.portamentoTime)), "TimeParameter",
 	     {"ExpParameter", "Parameter", "FObject"}},
-	    {owned (new PanpotParameter (u"p", 1)), "PanpotParameter", {"Parameter", "FObject"}},
-	    {owned (new TextParameter (u"x", 1)), "TextParameter", {"Parameter", "FObject"}},
+	    {owned (new PanpotParameter (sdk (u"p"), 1)), "PanpotParameter", {"Parameter", "FObject"}},
+	    {owned (new TextParameter (sdk (u"x"), 1)), "TextParameter", {"Parameter", "FObject"}},
 	};
 	for (const auto& c : cases)
 	{
