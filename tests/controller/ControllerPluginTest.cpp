@@ -1,11 +1,11 @@
 // The edit controller and its messages through the built plug-in file, with
 // processor and controller created, connected and fed by a host.
-#include "LoadedPlugin.h"
 #include "MessageSupport.h"
 #include "OutsideFolder.h"
 
 #include "diagnostics/DebugLog.h"
 #include "hosting/eventlist.h"
+#include "hosting/moduleloader.h"
 #include "hosting/parameterchanges.h"
 #include "hosting/plugininstance.h"
 
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -36,12 +37,33 @@ constexpr const char* kFiveStepScale = "! five.scl\n!\nFive equal steps\n 5\n!\n
 // The product's folders for the whole test process. A module cannot be relied
 // on to forget its folders when it is unloaded (a shared library that holds
 // unique symbols stays mapped), so every test uses the same scratch home, and it
-// is removed only when the process ends.
+// is removed only when the process ends. (Under Wine the documents and program
+// data folders are the prefix's own and stay where they are.)
 const fs::path& scratchHome ()
 {
-	static const fs::path home = KorvelTest::makeScratchHome ();
+	static const fs::path home = [] {
+		std::random_device random;
+		const fs::path dir = fs::temp_directory_path () / ("korvel-controller-" + std::to_string (random ()));
+		fs::create_directories (dir);
+#if !defined(_WIN32)
+		setenv ("HOME", dir.c_str (), 1);
+		setenv ("XDG_CONFIG_HOME", (dir / ".config").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (dir / ".local/share").c_str (), 1);
+#endif
+		return dir;
+	}();
 	return home;
 }
+
+#if !defined(_WIN32)
+std::string readPluginLog ()
+{
+	std::ifstream file (fs::path (Quell::LogFolder ()) / "KorvelVst.log", std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf ();
+	return text.str ();
+}
+#endif
 
 class RemoveScratchHome : public ::testing::Environment
 {
@@ -293,7 +315,7 @@ TEST_F (ControllerPluginTest, RefusesATextFileWithoutChangingTheName)
 	EXPECT_EQ (textOf (kTuningFileNameId), relativeToTuningFolder (good));
 #if !defined(_WIN32)
 	EXPECT_NE (shown.find ("Tuningファイルの読み込みに失敗しました"), std::string::npos) << shown;
-	const std::string log = KorvelTest::readPluginLog ();
+	const std::string log = readPluginLog ();
 	EXPECT_NE (log.find ("KorvelProcessor::notify() : Tuningファイルの読み込みに失敗しました"), std::string::npos) << log;
 #endif
 }
