@@ -69,6 +69,7 @@ Bytes formatOneFile ()
 	              chunk ("XFIH", {1, 2, 3}),
 	              track (events ({{0x00, 0x91, 0x45, 0x7F},
 	                              {0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7},
+	                              {0x00, 0xF7, 0x02, 0x01, 0x02}, // an escape, legal, skipped
 	                              {0x8B, 0x20, 0x81, 0x45, 0x00},
 	                              {0x00, 0xFF, 0x2F, 0x00}})),
 	              track (events ({{0x00, 0xB1, 0x07, 0x40},
@@ -109,6 +110,37 @@ TEST (SmfParser, SmpteDivisionCountsTicksPerFrame)
 	EXPECT_NEAR (sequence.endSeconds, 1.0, 1e-12);
 }
 
+// Meta events spaced by the longest delta time there is (0x0FFFFFFF ticks).
+Bytes longTrack (int gaps)
+{
+	Bytes body;
+	for (int i = 0; i < gaps; ++i)
+		append (body, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+	append (body, {0x00, 0x90, 0x3C, 0x64});
+	body.insert (body.end (), kEndOfTrack.begin (), kEndOfTrack.end ());
+	return body;
+}
+
+TEST (SmfParser, RewrittenFilesReadTheSame)
+{
+	// Skipped events leave gaps wider than one delta time can hold.
+	const Bytes wideGaps = file ({header (0, 1, 0xE728),
+	                              track (events ({{0xFF, 0xFF, 0xFF, 0x7F, 0xF0, 0x01, 0xF7},
+	                                              {0xFF, 0xFF, 0xFF, 0x7F, 0xF7, 0x01, 0x00},
+	                                              {0x00, 0x90, 0x3C, 0x64},
+	                                              kEndOfTrack}))});
+	for (const Bytes& original : {formatZeroFile (), formatOneFile (), wideGaps, file ({header (0, 1, 96), track (longTrack (7))})})
+	{
+		std::vector<std::uint8_t> rewritten;
+		std::string error;
+		ASSERT_TRUE (KorvelTools::rewriteStandardMidiFile (original, rewritten, error)) << error;
+		const MidiSequence before = parse (original);
+		const MidiSequence after = parse (rewritten);
+		EXPECT_EQ (after.messages, before.messages);
+		EXPECT_EQ (after.endSeconds, before.endSeconds);
+	}
+}
+
 TEST (SmfParser, RefusesBrokenFilesWithAReason)
 {
 	const Bytes goodHeader = header (0, 1, 96);
@@ -137,6 +169,7 @@ TEST (SmfParser, RefusesBrokenFilesWithAReason)
 	    {"status as data", file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x90})}), "status byte where"},
 	    {"delta at end", file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x64, 0x10})}), "after a delta"},
 	    {"no end of track", file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x64})}), "end-of-track"},
+	    {"too many ticks", file ({goodHeader, track (longTrack (9))}), "2^31 ticks"},
 	    {"running status after meta",
 	     file ({goodHeader, track ({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x3C, 0x00})}), "no status byte"},
 	    {"running status after sysex",

@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "ByteStream.h"
+
 #include "public.sdk/source/common/memorystream.h"
 
 #include <cstring>
@@ -77,17 +79,14 @@ bool HostedPlugin::restoreState (std::span<const std::uint8_t> bytes, std::strin
 		error = "the state is too large";
 		return false;
 	}
-	MemoryStream stream;
-	int32 written = 0;
-	stream.write (const_cast<std::uint8_t*> (bytes.data ()), static_cast<int32> (bytes.size ()), &written);
-	stream.seek (0, IBStream::kIBSeekSet, nullptr);
-	if (component ()->setState (&stream) != kResultOk)
+	IPtr<ByteStream> stream = owned (new ByteStream (bytes));
+	if (component ()->setState (stream) != kResultOk)
 	{
 		error = "the plug-in refused the state";
 		return false;
 	}
-	stream.seek (0, IBStream::kIBSeekSet, nullptr);
-	controller ()->setComponentState (&stream);
+	stream->seek (0, IBStream::kIBSeekSet, nullptr);
+	controller ()->setComponentState (stream);
 	return true;
 }
 

@@ -1,27 +1,25 @@
 // The MIDI file seam on Linux: Debian's libsmf reads the file.
 //
-// libsmf stops the whole program on an assertion for some malformed files (a
-// track without its end, running status after a meta event), and it counts a
-// chunk of unknown type as a missing track. So the file is first checked by the
-// project's own reader, which refuses malformed files with a reason, and libsmf
-// then reads it from memory with only its header and track chunks.
+// libsmf stops the whole program on an assertion for some files, malformed ones
+// (a track without its end, running status after a meta event) and legal ones
+// alike (system exclusive continuation events), and it counts a chunk of unknown
+// type as a missing track. So the project's own reader checks the file first,
+// refusing a malformed one with a reason, and libsmf reads a copy written again
+// with only what playing needs: channel messages, tempo changes, track ends.
 #include "MidiSequence.h"
 
-#include "FileAccess.h"
 #include "SmfParser.h"
 
 #include <type_traits> // before smf.h, which includes GLib inside extern "C"
 
 #include <smf.h>
 
-#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace KorvelTools {
 
 namespace {
-
-constexpr std::size_t kMaxMidiFileBytes = 64u << 20;
 
 // libsmf reports through GLib's log; its last complaint becomes the reason we
 // give, instead of lines of its own on standard error.
@@ -45,50 +43,24 @@ struct SmfDeleter
 	void operator() (smf_t* smf) const { smf_delete (smf); }
 };
 
-std::uint32_t bigEndian32 (const std::uint8_t* bytes)
-{
-	return (std::uint32_t (bytes[0]) << 24) | (std::uint32_t (bytes[1]) << 16) | (std::uint32_t (bytes[2]) << 8) | bytes[3];
-}
-
-// The header chunk and the track chunks of a file that the own reader accepted
-// (so every chunk length lies within the file).
-std::vector<std::uint8_t> headerAndTracks (const std::vector<std::uint8_t>& bytes)
-{
-	std::vector<std::uint8_t> kept;
-	std::size_t position = 0;
-	while (position + 8 <= bytes.size ())
-	{
-		const std::size_t length = bigEndian32 (&bytes[position + 4]);
-		const std::size_t end = std::min (bytes.size (), position + 8 + length);
-		if (position == 0 || std::memcmp (&bytes[position], "MTrk", 4) == 0)
-			kept.insert (kept.end (), bytes.begin () + std::ptrdiff_t (position), bytes.begin () + std::ptrdiff_t (end));
-		position = end;
-	}
-	return kept;
-}
-
 } // namespace
 
-bool readMidiFile (const std::string& path, MidiSequence& sequence, std::string& error)
+bool readMidiBytes (std::span<const std::uint8_t> bytes, MidiSequence& sequence, std::string& error)
 {
 	sequence = {};
-	std::vector<std::uint8_t> bytes;
-	if (!readWholeFile (path, bytes, kMaxMidiFileBytes, error))
+	std::vector<std::uint8_t> plain;
+	if (!rewriteStandardMidiFile (bytes, plain, error))
 		return false;
-	std::string reason;
-	MidiSequence checked;
-	if (!parseStandardMidiFile (bytes, checked, reason))
+	if (plain.size () > static_cast<std::size_t> (std::numeric_limits<int>::max ()))
 	{
-		error = "'" + path + "' is not a readable MIDI file: " + reason;
+		error = "the file is too large";
 		return false;
 	}
-
-	const std::vector<std::uint8_t> tracks = headerAndTracks (bytes);
 	CapturedLog log;
-	std::unique_ptr<smf_t, SmfDeleter> smf (smf_load_from_memory (tracks.data (), static_cast<int> (tracks.size ())));
+	std::unique_ptr<smf_t, SmfDeleter> smf (smf_load_from_memory (plain.data (), static_cast<int> (plain.size ())));
 	if (!smf)
 	{
-		error = "'" + path + "' is not a readable MIDI file" + (log.last.empty () ? "" : ": " + log.last);
+		error = log.last.empty () ? "libsmf refused it" : log.last;
 		return false;
 	}
 	// Loading from memory leaves the tracks' read positions where loading

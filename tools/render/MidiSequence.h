@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ struct MidiSequence
 };
 
 // Reads a Standard MIDI File (formats 0 and 1). `path` is UTF-8. On failure the
-// sequence is left empty and `error` says why in one line. This is a seam: on
-// Linux the reading is Debian's libsmf, on Windows the project's own reader.
+// sequence is left empty and `error` says why in one line.
 bool readMidiFile (const std::string& path, MidiSequence& sequence, std::string& error);
+
+// The same from the file's bytes. This is a seam: on Linux the reading is
+// Debian's libsmf, on Windows the project's own reader.
+bool readMidiBytes (std::span<const std::uint8_t> bytes, MidiSequence& sequence, std::string& error);
 
 } // namespace KorvelTools

@@ -1,5 +1,7 @@
 #include "PresetFileData.h"
 
+#include "ByteStream.h"
+
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
@@ -13,13 +15,6 @@ namespace {
 
 constexpr std::size_t kLargestStream = static_cast<std::size_t> (std::numeric_limits<int32>::max ());
 
-void fill (MemoryStream& stream, std::span<const std::uint8_t> bytes)
-{
-	int32 written = 0;
-	stream.write (const_cast<std::uint8_t*> (bytes.data ()), static_cast<int32> (bytes.size ()), &written);
-	stream.seek (0, IBStream::kIBSeekSet, nullptr);
-}
-
 } // namespace
 
 bool extractPresetState (std::span<const std::uint8_t> file, const TUID& processorClass,
@@ -31,9 +26,8 @@ bool extractPresetState (std::span<const std::uint8_t> file, const TUID& process
 		error = "the preset file is too large";
 		return false;
 	}
-	MemoryStream stream;
-	fill (stream, file);
-	Vst::PresetFile preset (&stream);
+	IPtr<ByteStream> stream = owned (new ByteStream (file));
+	Vst::PresetFile preset (stream);
 	if (!preset.readChunkList ())
 	{
 		error = "not a VST 3 preset file";
@@ -70,10 +64,9 @@ bool makePresetFile (const TUID& processorClass, std::span<const std::uint8_t> s
 		error = "the state is too large for a preset";
 		return false;
 	}
-	MemoryStream stateStream;
-	fill (stateStream, state);
+	IPtr<ByteStream> stateStream = owned (new ByteStream (state));
 	MemoryStream out;
-	if (!Vst::PresetFile::savePreset (&out, FUID::fromTUID (processorClass), &stateStream))
+	if (!Vst::PresetFile::savePreset (&out, FUID::fromTUID (processorClass), stateStream))
 	{
 		error = "the preset could not be assembled";
 		return false;

@@ -193,6 +193,9 @@ std::optional<std::uint64_t> readTrack (std::span<const std::uint8_t> chunk, int
 		if (!delta)
 			return fail ("a delta time is cut off or longer than four bytes");
 		tick += *delta;
+		// Other readers count ticks in 32-bit signed integers.
+		if (tick > 0x7FFFFFFF)
+			return fail ("the track is longer than 2^31 ticks");
 		auto first = reader.byte ();
 		if (!first)
 			return fail ("the track ends after a delta time");
@@ -267,10 +270,19 @@ std::optional<std::uint64_t> readTrack (std::span<const std::uint8_t> chunk, int
 
 } // namespace
 
-bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& sequence,
-                            std::string& error)
+namespace {
+
+struct ParsedFile
 {
-	sequence = {};
+	std::uint32_t format = 0;
+	std::uint16_t division = 0;
+	std::vector<TrackEvent> events;   // track by track, each in file order
+	std::vector<TempoChange> tempo;   // the same
+	std::vector<std::uint64_t> trackEnds;
+};
+
+bool parseFile (std::span<const std::uint8_t> bytes, ParsedFile& parsed, std::string& error)
+{
 	ByteReader file (bytes);
 	auto headerId = file.take (4);
 	if (!headerId || std::memcmp (headerId->data (), "MThd", 4) != 0)
@@ -286,13 +298,13 @@ bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& s
 	}
 	auto header = file.take (*headerLength);
 	ByteReader fields (*header);
-	const std::uint32_t format = *fields.bigEndian (2);
+	parsed.format = *fields.bigEndian (2);
 	const std::uint32_t trackCount = *fields.bigEndian (2);
-	const std::uint16_t division = static_cast<std::uint16_t> (*fields.bigEndian (2));
-	if (format > 1)
+	parsed.division = static_cast<std::uint16_t> (*fields.bigEndian (2));
+	if (parsed.format > 1)
 	{
-		error = format == 2 ? "MIDI file format 2 (independent sequences) is not supported"
-		                    : "unknown MIDI file format " + std::to_string (format);
+		error = parsed.format == 2 ? "MIDI file format 2 (independent sequences) is not supported"
+		                           : "unknown MIDI file format " + std::to_string (parsed.format);
 		return false;
 	}
 	if (trackCount == 0)
@@ -300,13 +312,9 @@ bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& s
 		error = "the file declares no tracks";
 		return false;
 	}
-	auto clock = TickClock::fromDivision (division, error);
-	if (!clock)
+	if (!TickClock::fromDivision (parsed.division, error))
 		return false;
 
-	std::vector<TrackEvent> events;
-	std::vector<TempoChange> tempo;
-	std::uint64_t endTick = 0;
 	std::uint32_t tracksRead = 0;
 	while (tracksRead < trackCount)
 	{
@@ -328,14 +336,47 @@ bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& s
 		}
 		if (!isTrack)
 			continue; // chunks of unknown type are skipped, as the format asks
-		auto trackEnd = readTrack (*chunk, static_cast<int> (tracksRead), events, tempo, error);
+		auto trackEnd = readTrack (*chunk, static_cast<int> (tracksRead), parsed.events, parsed.tempo, error);
 		if (!trackEnd)
 			return false;
-		endTick = std::max (endTick, *trackEnd);
+		parsed.trackEnds.push_back (*trackEnd);
 		++tracksRead;
 	}
+	return true;
+}
 
-	clock->setTempoMap (std::move (tempo));
+void appendQuantity (std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+	std::uint8_t groups[kMaxQuantityBytes];
+	int count = 0;
+	do
+	{
+		groups[count++] = value & 0x7F;
+		value >>= 7;
+	} while (value && count < kMaxQuantityBytes);
+	while (count > 1)
+		out.push_back (groups[--count] | 0x80);
+	out.push_back (groups[0]);
+}
+
+void appendBigEndian (std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+	for (int i = bytes - 1; i >= 0; --i)
+		out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
+}
+
+} // namespace
+
+bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& sequence,
+                            std::string& error)
+{
+	sequence = {};
+	ParsedFile parsed;
+	if (!parseFile (bytes, parsed, error))
+		return false;
+	auto clock = TickClock::fromDivision (parsed.division, error);
+	clock->setTempoMap (std::move (parsed.tempo));
+	auto& events = parsed.events;
 	std::stable_sort (events.begin (), events.end (), [] (const TrackEvent& a, const TrackEvent& b) {
 		return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
 	});
@@ -345,7 +386,69 @@ bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& s
 		event.message.seconds = clock->seconds (event.tick);
 		sequence.messages.push_back (event.message);
 	}
-	sequence.endSeconds = clock->seconds (endTick);
+	sequence.endSeconds = clock->seconds (*std::max_element (parsed.trackEnds.begin (), parsed.trackEnds.end ()));
+	return true;
+}
+
+bool rewriteStandardMidiFile (std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
+                              std::string& error)
+{
+	out.clear ();
+	ParsedFile parsed;
+	if (!parseFile (bytes, parsed, error))
+		return false;
+	const auto tracks = static_cast<std::uint32_t> (parsed.trackEnds.size ());
+	out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+	appendBigEndian (out, parsed.format, 2);
+	appendBigEndian (out, tracks, 2);
+	appendBigEndian (out, parsed.division, 2);
+
+	auto event = parsed.events.begin ();
+	auto tempo = parsed.tempo.begin ();
+	for (std::uint32_t track = 0; track < tracks; ++track)
+	{
+		std::vector<std::uint8_t> body;
+		std::uint64_t tick = 0;
+		const auto advanceTo = [&body, &tick] (std::uint64_t next) {
+			// A gap longer than a delta time can hold is bridged by empty text events.
+			constexpr std::uint32_t kLongestDelta = 0x0FFFFFFF;
+			while (next - tick > kLongestDelta)
+			{
+				appendQuantity (body, kLongestDelta);
+				body.insert (body.end (), {0xFF, 0x01, 0x00});
+				tick += kLongestDelta;
+			}
+			appendQuantity (body, static_cast<std::uint32_t> (next - tick));
+			tick = next;
+		};
+		const auto ofTrack = [track] (int owner) { return owner == static_cast<int> (track); };
+		while ((event != parsed.events.end () && ofTrack (event->track)) ||
+		       (tempo != parsed.tempo.end () && ofTrack (tempo->track)))
+		{
+			const bool takeTempo = tempo != parsed.tempo.end () && ofTrack (tempo->track) &&
+			                       (event == parsed.events.end () || !ofTrack (event->track) || tempo->tick <= event->tick);
+			if (takeTempo)
+			{
+				advanceTo (tempo->tick);
+				body.insert (body.end (), {0xFF, 0x51, 0x03});
+				appendBigEndian (body, tempo->microsecondsPerQuarter, 3);
+				++tempo;
+				continue;
+			}
+			advanceTo (event->tick);
+			const TimedMidiMessage& message = event->message;
+			body.push_back (message.status);
+			body.push_back (message.data1);
+			if (dataByteCount (message.status) == 2)
+				body.push_back (message.data2);
+			++event;
+		}
+		advanceTo (parsed.trackEnds[track]);
+		body.insert (body.end (), {0xFF, 0x2F, 0x00});
+		out.insert (out.end (), {'M', 'T', 'r', 'k'});
+		appendBigEndian (out, static_cast<std::uint32_t> (body.size ()), 4);
+		out.insert (out.end (), body.begin (), body.end ());
+	}
 	return true;
 }
 

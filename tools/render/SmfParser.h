@@ -16,10 +16,18 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace KorvelTools {
 
 bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& sequence,
                             std::string& error);
+
+// The same file written again with only what playing it needs: its header, and
+// per track the channel messages (each with its status byte), the tempo
+// changes and the end-of-track event at the same ticks. For readers that do not
+// cope with the whole variety of the format.
+bool rewriteStandardMidiFile (std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
+                              std::string& error);
 
 } // namespace KorvelTools
