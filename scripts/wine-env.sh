@@ -19,3 +19,6 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineserver -w
 fi
 wineserver -p
+# Let Wine's background services start now, outside any test: otherwise the first
+# test program started by ctest can keep ctest's output pipes open after it ends.
+/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true

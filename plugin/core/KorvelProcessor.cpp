@@ -1,6 +1,7 @@
 #include "core/KorvelProcessor.h"
 
 #include "core/KorvelIds.h"
+#include "engine/DspParts.h"
 #include "core/ProcessorMessages.h"
 #include "diagnostics/DebugLog.h"
 #include "utf16cast.h"
@@ -78,8 +79,8 @@ tresult PLUGIN_API KorvelProcessor::initialize (FUnknown* context)
 	{
 		addAudioOutput (STR16 ("Stereo Out"), SpeakerArr::kStereo);
 		addEventInput (STR16 ("Event In"), 1);
-		// The engine's sample period, tuning table reset and controller reset
-		// follow here once the engine provides them.
+		samplePeriod = 1.f / sampleRate;
+		voiceProcessor.tuning.reset ();
 		voiceProcessor.resetControllers ();
 	}
 	logHostName (context);
@@ -129,6 +130,7 @@ tresult PLUGIN_API KorvelProcessor::setupProcessing (ProcessSetup& setup)
 	Quell::DebugLog::Write (operation,
 	                        formatAscii ("maxSamplesPerBlock = %d", setup.maxSamplesPerBlock));
 	Quell::DebugLog::Write (operation, formatAscii ("sampleRate = %1.1f", setup.sampleRate));
+	setEngineSampleRate (processSetup.sampleRate);
 	return kResultOk;
 }
 

@@ -161,6 +161,15 @@ tresult PluginInstance::start (double sampleRate, int32 maxBlockSize, int32 proc
 	tresult result = processorPtr->setupProcessing (setup);
 	if (result != kResultOk)
 		return result;
+	return resume ();
+}
+
+tresult PluginInstance::resume ()
+{
+	if (!processorPtr || buffers[0].empty ())
+		return kInvalidArgument;
+	if (running)
+		return kResultOk;
 	componentPtr->setActive (true);
 	processorPtr->setProcessing (true);
 	running = true;

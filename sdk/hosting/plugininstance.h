@@ -53,6 +53,9 @@ public:
 	tresult start (double sampleRate, int32 maxBlockSize, int32 processMode = Vst::kRealtime);
 	// setProcessing(false), setActive(false).
 	void stop ();
+	// setActive(true), setProcessing(true) again after stop(), keeping the set-up
+	// of the last start().
+	tresult resume ();
 
 	// Renders numSamples (at most the block size given to start) into the
 	// instance's own buffers.
