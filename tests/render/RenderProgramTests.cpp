@@ -39,11 +39,12 @@ protected:
 	}
 	std::string put (const char* name, const Bytes& bytes)
 	{
-		std::ofstream (work / name, std::ios::binary)
+		std::ofstream (KorvelTools::pathFromUtf8 (in (name)), std::ios::binary)
 		    .write (reinterpret_cast<const char*> (bytes.data ()), std::streamsize (bytes.size ()));
-		return KorvelTools::utf8FromPath (work / name);
+		return in (name);
 	}
-	std::string in (const char* name) { return KorvelTools::utf8FromPath (work / name); }
+	// Names are UTF-8 (a plain char path would be read in the ANSI code page on Windows).
+	std::string in (const char* name) { return KorvelTools::utf8FromPath (work / KorvelTools::pathFromUtf8 (name)); }
 	std::vector<std::string> files ()
 	{
 		std::vector<std::string> names;
@@ -115,18 +116,21 @@ TEST_F (RenderProgram, BadInputGivesOneLineAndNoFile)
 
 TEST_F (RenderProgram, RendersAndSaysWhere)
 {
+	// File names beyond ASCII, on the command line and handed to the plug-in.
+	const std::string scale = in ("純正律.scl");
+	fs::copy_file (KORVEL_DEMO_SCALE, KorvelTools::pathFromUtf8 (scale));
+	const std::string wavName = in ("和音-ä.wav");
 	const ProgramResult result =
-	    run ({"--notes", "60:0:0.5 64:0.25:0.5", "--tuning", KORVEL_DEMO_SCALE, "--param", "Attack=10ms", "--bits",
-	          "24", "-o", in ("phrase.wav"), "--save-preset", in ("phrase.vstpreset")});
+	    run ({"--notes", "60:0:0.5 64:0.25:0.5", "--tuning", scale, "--param", "Attack=10ms", "--bits", "24", "-o",
+	          wavName, "--save-preset", in ("phrase.vstpreset")});
 	ASSERT_EQ (result.exitCode, 0) << result.err;
 	EXPECT_EQ (result.err, "");
-	EXPECT_NE (result.out.find (KorvelTools::utf8FromPath (fs::absolute (work / "phrase.wav"))), std::string::npos)
-	    << result.out;
-	EXPECT_EQ (files (), (std::vector<std::string> {"phrase.vstpreset", "phrase.wav"}));
+	EXPECT_NE (result.out.find ("和音-ä.wav"), std::string::npos) << result.out;
+	EXPECT_EQ (files (), (std::vector<std::string> {"phrase.vstpreset", "和音-ä.wav", "純正律.scl"}));
 
 	std::vector<std::uint8_t> wav;
 	std::string error;
-	ASSERT_TRUE (KorvelTools::readWholeFile (in ("phrase.wav"), wav, 1 << 24, error));
+	ASSERT_TRUE (KorvelTools::readWholeFile (wavName, wav, 1 << 24, error));
 	ASSERT_GT (wav.size (), 44u + 6 * 36000);
 	EXPECT_EQ (wav[4] | (wav[5] << 8) | (wav[6] << 16) | (std::uint32_t (wav[7]) << 24), wav.size () - 8);
 	EXPECT_EQ (wav[34], 24);

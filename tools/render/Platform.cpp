@@ -33,6 +33,11 @@ std::vector<std::string> arguments (int, char**)
 	return result;
 }
 
+void useUtf8Console ()
+{
+	SetConsoleOutputCP (CP_UTF8);
+}
+
 std::string programFolder ()
 {
 	std::wstring buffer (32768, L'\0');
@@ -85,6 +90,10 @@ StandardErrorMuted::~StandardErrorMuted ()
 std::vector<std::string> arguments (int argc, char** argv)
 {
 	return std::vector<std::string> (argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void useUtf8Console ()
+{
 }
 
 std::string programFolder ()

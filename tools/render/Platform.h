@@ -12,6 +12,9 @@ namespace KorvelTools::Platform {
 // the wide command line, so that any file name gets through).
 std::vector<std::string> arguments (int argc, char** argv);
 
+// Standard output and error carry UTF-8 (a Windows console is told so).
+void useUtf8Console ();
+
 // The folder of the running program, UTF-8, without a trailing separator.
 std::string programFolder ();
 

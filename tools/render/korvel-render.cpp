@@ -9,6 +9,7 @@
 int main (int argc, char** argv)
 {
 	using namespace KorvelTools;
+	Platform::useUtf8Console ();
 	RenderOptions options;
 	std::string error;
 	switch (parseCommandLine (Platform::arguments (argc, argv), options, error))
