@@ -11,7 +11,8 @@ fuzz_seconds=${KORVEL_FUZZ_SECONDS:-45}
 
 scripts/install-deps.sh --test
 
-step() { printf '\n==== %s ====\n' "$*"; }
+started=$SECONDS
+step() { printf '\n==== %s (at %ds) ====\n' "$*" $((SECONDS - started)); }
 failures=()
 
 step "Linux build with sanitizers"
@@ -31,10 +32,11 @@ step "Independent host: Ardour's VST 3 scanner"
 bundle=build/linux/out/VST3/Korvel.vst3
 scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$bundle" 2>&1) || true
 echo "$scan" | tail -n 20
-if grep -q 'Kor-Vel' <<<"$scan" && grep -q 'Kor-VelController' <<<"$scan"; then
-  echo "scanner lists both classes"
-elif grep -qi 'Kor-Vel' <<<"$scan"; then
-  echo "scanner lists the plug-in"
+# The scanner reports the class count, names the processor class and skips the
+# controller class by its category.
+if grep -q "Class count: 2" <<<"$scan" && grep -q "Found Plugin: Kor-Vel" <<<"$scan" &&
+   grep -q "Component Controller Class" <<<"$scan"; then
+  echo "scanner lists both classes and accepts the instrument"
 else
   failures+=("ardour scan")
 fi

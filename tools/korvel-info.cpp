@@ -4,6 +4,7 @@
 #include "hosting/eventlist.h"
 #include "hosting/moduleloader.h"
 #include "hosting/plugininstance.h"
+#include "utf16cast.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 
@@ -57,7 +58,7 @@ void printBuses (Vst::IComponent* component)
 			Vst::BusInfo bus;
 			if (component->getBusInfo (kind.type, kind.direction, i, bus) == kResultOk)
 				std::printf ("Bus %s %d: \"%s\", %d channel(s)\n", kind.label, i,
-				             narrow (bus.name).c_str (), bus.channelCount);
+				             narrow (Korvel::u16 (bus.name)).c_str (), bus.channelCount);
 		}
 	}
 }

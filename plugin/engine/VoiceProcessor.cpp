@@ -93,9 +93,12 @@ tresult VoiceProcessor::process (Vst::ProcessData& data)
 
 void VoiceProcessor::serveCommand ()
 {
-	if (commandState.load (std::memory_order_acquire) != CommandRequested)
+	// Taken with a compare-exchange so that a request the message thread withdraws
+	// at the same moment is either served whole or not at all.
+	int32_t expected = CommandRequested;
+	if (!commandState.compare_exchange_strong (expected, CommandTaken, std::memory_order_acquire,
+	                                           std::memory_order_relaxed))
 		return;
-	commandState.store (CommandTaken, std::memory_order_relaxed);
 	int32_t result = CommandFailed;
 	switch (command.load (std::memory_order_relaxed))
 	{

@@ -13,14 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if !defined(_WIN32)
 void setEnvironment (const char* name, const fs::path& value)
 {
-#if defined(_WIN32)
-	_putenv_s (name, value.string ().c_str ());
-#else
 	setenv (name, value.c_str (), 1);
-#endif
 }
+#endif
 
 fs::path utf16ToPath (const std::u16string& text)
 {
