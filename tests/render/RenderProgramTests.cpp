@@ -1,6 +1,7 @@
 // korvel-render as a user runs it: one clear line and a non-zero exit code for
 // every bad command line or file, and never an output file left behind by a
 // failed or interrupted run.
+#include "RenderSupport.h"
 #include "RunProgram.h"
 #include "ScratchFolder.h"
 #include "SmfBytes.h"
@@ -9,6 +10,7 @@
 #include "PresetFileData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -114,6 +116,27 @@ TEST_F (RenderProgram, BadInputGivesOneLineAndNoFile)
 	}
 }
 
+// The left channel of a 24-bit stereo WAV file, found by walking its chunks.
+std::vector<float> leftChannelOf24BitWav (const std::vector<std::uint8_t>& wav)
+{
+	const auto read32 = [&wav] (std::size_t at) {
+		return wav[at] | (wav[at + 1] << 8) | (wav[at + 2] << 16) | (std::uint32_t (wav[at + 3]) << 24);
+	};
+	std::vector<float> left;
+	for (std::size_t at = 12; at + 8 <= wav.size (); at += 8 + read32 (at + 4) + (read32 (at + 4) & 1))
+	{
+		if (std::memcmp (&wav[at], "data", 4) != 0)
+			continue;
+		const std::size_t end = std::min<std::size_t> (wav.size (), at + 8 + read32 (at + 4));
+		for (std::size_t frame = at + 8; frame + 6 <= end; frame += 6)
+		{
+			const auto value = std::int32_t ((wav[frame] << 8) | (wav[frame + 1] << 16) | (std::uint32_t (wav[frame + 2]) << 24)) >> 8;
+			left.push_back (float (value) / 8388607.f);
+		}
+	}
+	return left;
+}
+
 TEST_F (RenderProgram, RendersAndSaysWhere)
 {
 	// File names beyond ASCII, on the command line and handed to the plug-in.
@@ -121,8 +144,8 @@ TEST_F (RenderProgram, RendersAndSaysWhere)
 	fs::copy_file (KORVEL_DEMO_SCALE, KorvelTools::pathFromUtf8 (scale));
 	const std::string wavName = in ("和音-ä.wav");
 	const ProgramResult result =
-	    run ({"--notes", "60:0:0.5 64:0.25:0.5", "--tuning", scale, "--param", "Attack=10ms", "--bits", "24", "-o",
-	          wavName, "--save-preset", in ("phrase.vstpreset")});
+	    run ({"--notes", "60:0:0.5 70:0.5:0.5", "--tuning", scale, "--param", "Osc Wave Type=Sin Wave", "--bits", "24",
+	          "-o", wavName, "--save-preset", in ("phrase.vstpreset")});
 	ASSERT_EQ (result.exitCode, 0) << result.err;
 	EXPECT_EQ (result.err, "");
 	EXPECT_NE (result.out.find ("和音-ä.wav"), std::string::npos) << result.out;
@@ -131,9 +154,14 @@ TEST_F (RenderProgram, RendersAndSaysWhere)
 	std::vector<std::uint8_t> wav;
 	std::string error;
 	ASSERT_TRUE (KorvelTools::readWholeFile (wavName, wav, 1 << 24, error));
-	ASSERT_GT (wav.size (), 44u + 6 * 36000);
+	ASSERT_GT (wav.size (), 44u);
 	EXPECT_EQ (wav[4] | (wav[5] << 8) | (wav[6] << 16) | (std::uint32_t (wav[7]) << 24), wav.size () - 8);
 	EXPECT_EQ (wav[34], 24);
+	// The pitches in the file are those of the just scale: C4 264 Hz, Bb4 475.2 Hz.
+	const std::vector<float> left = leftChannelOf24BitWav (wav);
+	ASSERT_GE (left.size (), 48000u);
+	EXPECT_NEAR (measureFrequency (left, 48000, 0.1, 0.45), 264.0, 0.05);
+	EXPECT_NEAR (measureFrequency (left, 48000, 0.6, 0.95), 475.2, 0.1);
 }
 
 #if !defined(_WIN32)
