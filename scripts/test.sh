@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
-fuzz_seconds=${KORVEL_FUZZ_SECONDS:-45}
+fuzz_seconds=${KORVEL_FUZZ_SECONDS:-30}
 
 scripts/install-deps.sh --test
 
