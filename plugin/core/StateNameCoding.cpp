@@ -1,7 +1,7 @@
 #include "core/StateNameCoding.h"
 
-#include "core/Utf8Codec.h"
 #include "diagnostics/DebugLog.h"
+#include "diagnostics/Utf8.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ std::string encode (std::u16string_view name)
 	name = name.substr (0, name.find (u'\0'));
 	if (isAscii (name))
 		return std::string (name.begin (), name.end ());
-	return std::string (kUtf8Marker) + Utf8Codec::encode (name);
+	return std::string (kUtf8Marker) + Quell::ToUtf8 (name);
 }
 
 std::u16string decode (std::string_view bytes)
@@ -38,10 +38,8 @@ std::u16string decode (std::string_view bytes)
 	std::u16string name;
 	if (bytes.starts_with (kUtf8Marker))
 	{
-		auto decoded = Utf8Codec::decode (bytes.substr (kUtf8Marker.size ()));
-		if (!decoded)
+		if (!Quell::DecodeUtf8 (bytes.substr (kUtf8Marker.size ()), name))
 			return {};
-		name = std::move (*decoded);
 	}
 	else if (isAscii (bytes))
 	{

@@ -1,9 +1,7 @@
 #include "core/StateNameCoding.h"
-#include "core/Utf8Codec.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 namespace {
@@ -47,59 +45,6 @@ TEST (StateNameCoding, NamesLongerThan127UnitsRestoreEmpty)
 		pairs += u"\U0001F3B5";
 	EXPECT_TRUE (StateNameCoding::decode (StateNameCoding::encode (pairs)).empty ());
 	EXPECT_TRUE (StateNameCoding::decode (std::string (StateNameCoding::kMaxStoredNameBytes + 1, 'a')).empty ());
-}
-
-TEST (Utf8Codec, RefusesEveryIllFormedSequence)
-{
-	const std::string illFormed[] {
-	    "\x80",              // continuation without lead
-	    "a\xBF",             // same, after text
-	    "\xC3",              // truncated two-byte
-	    "\xE3\x81",          // truncated three-byte
-	    "\xF0\x9F\x8E",      // truncated four-byte
-	    "\xC3\x28",          // lead followed by a non-continuation
-	    "\xC0\xAF",          // overlong '/'
-	    "\xC1\xBF",          // overlong
-	    "\xE0\x80\xAF",      // overlong '/'
-	    "\xE0\x9F\xBF",      // overlong U+07FF
-	    "\xF0\x8F\xBF\xBF",  // overlong U+FFFF
-	    "\xED\xA0\x80",      // U+D800
-	    "\xED\xBF\xBF",      // U+DFFF
-	    "\xED\xA0\xBD\xED\xBE\xB5", // surrogate pair spelled as two sequences
-	    "\xF4\x90\x80\x80",  // above U+10FFFF
-	    "\xF5\x80\x80\x80",
-	    "\xF8\x88\x80\x80\x80",
-	    "\xFE",
-	    "\xFF",
-	};
-	for (const auto& bytes : illFormed)
-		EXPECT_EQ (Utf8Codec::decode (bytes), std::nullopt) << testing::PrintToString (bytes);
-}
-
-TEST (Utf8Codec, DecodesTheBoundariesOfEachLength)
-{
-	struct Case
-	{
-		std::string bytes;
-		std::u16string text;
-	};
-	const Case cases[] {
-	    {"", u""},
-	    {"\x7F", u"\x7F"},
-	    {"\xC2\x80", u"\u0080"},
-	    {"\xDF\xBF", u"\u07FF"},
-	    {"\xE0\xA0\x80", u"\u0800"},
-	    {"\xED\x9F\xBF", u"\uD7FF"},
-	    {"\xEE\x80\x80", u"\uE000"},
-	    {"\xEF\xBF\xBF", u"\uFFFF"},
-	    {"\xF0\x90\x80\x80", u"\U00010000"},
-	    {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-	};
-	for (const auto& c : cases)
-	{
-		EXPECT_EQ (Utf8Codec::decode (c.bytes), c.text) << testing::PrintToString (c.bytes);
-		EXPECT_EQ (Utf8Codec::encode (c.text), c.bytes);
-	}
 }
 
 } // namespace

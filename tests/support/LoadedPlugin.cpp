@@ -1,6 +1,7 @@
 #include "LoadedPlugin.h"
 
 #include "diagnostics/DebugLog.h"
+#include "diagnostics/Utf8.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -25,24 +26,7 @@ fs::path utf16ToPath (const std::u16string& text)
 #if defined(_WIN32)
 	return fs::path (std::wstring (text.begin (), text.end ()));
 #else
-	std::string utf8;
-	for (char16_t c : text)
-	{
-		if (c < 0x80)
-			utf8 += static_cast<char> (c);
-		else if (c < 0x800)
-		{
-			utf8 += static_cast<char> (0xC0 | (c >> 6));
-			utf8 += static_cast<char> (0x80 | (c & 0x3F));
-		}
-		else
-		{
-			utf8 += static_cast<char> (0xE0 | (c >> 12));
-			utf8 += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-			utf8 += static_cast<char> (0x80 | (c & 0x3F));
-		}
-	}
-	return fs::path (utf8);
+	return fs::path (Quell::ToUtf8 (text));
 #endif
 }
 

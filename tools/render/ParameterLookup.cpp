@@ -1,6 +1,6 @@
 #include "ParameterLookup.h"
 
-#include "TextConversion.h"
+#include "diagnostics/Utf8.h"
 #include "utf16cast.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ std::string trim (const std::string& text)
 
 std::string titleOf (const ParameterInfo& info)
 {
-	return utf8FromUtf16 (Korvel::u16view (info.title));
+	return Quell::ToUtf8 (Korvel::u16view (info.title));
 }
 
 std::optional<ParameterInfo> findParameter (IEditController& controller, const std::string& name)
@@ -78,7 +78,7 @@ bool resolveParameterSetting (IEditController& controller, const std::string& as
 		error = "the parameter '" + titleOf (*info) + "' is read-only";
 		return false;
 	}
-	std::u16string wide = utf16FromUtf8 (text);
+	std::u16string wide = Quell::ToUtf16 (text);
 	String128 buffer {};
 	const std::size_t length = std::min<std::size_t> (wide.size (), 127);
 	std::copy_n (wide.begin (), length, Korvel::u16 (buffer));

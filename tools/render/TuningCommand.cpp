@@ -2,7 +2,7 @@
 
 #include "FileAccess.h"
 #include "Platform.h"
-#include "TextConversion.h"
+#include "diagnostics/Utf8.h"
 #include "utf16cast.h"
 
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -60,7 +60,7 @@ bool loadTuningFile (HostedPlugin& plugin, const std::string& path, std::string&
 		error = "the tuning file '" + path + "' is neither a scale file (.scl) nor a tuning file (.tun)";
 		return false;
 	}
-	const std::u16string absolute = utf16FromUtf8 (utf8FromPath (std::filesystem::absolute (file, code)));
+	const std::u16string absolute = Quell::ToUtf16 (utf8FromPath (std::filesystem::absolute (file, code)));
 	if (code || absolute.size () > kLongestPath)
 	{
 		error = "the path of the tuning file '" + path + "' is longer than the plug-in accepts (" +
