@@ -1,7 +1,8 @@
 // After its first block the engine allocates nothing: notes beyond the voice pool,
 // the pedal, every kind of parameter change and the all-notes-off command are all
 // served from memory set aside at construction. Global operator new is replaced
-// in this program so that every heap allocation during process() is counted.
+// in this program (AllocationCounter) so that every heap allocation during
+// process() is counted.
 #include "engine/VoiceProcessor.h"
 
 #include "BlockHost.h"
@@ -9,44 +10,9 @@
 
 #include "core/ParameterTable.h"
 
+#include "AllocationCounter.h"
+
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> counting {false};
-std::atomic<long> allocations {0};
-
-void* allocate (std::size_t size)
-{
-	if (counting.load (std::memory_order_relaxed))
-		allocations.fetch_add (1, std::memory_order_relaxed);
-	if (void* memory = std::malloc (size == 0 ? 1 : size))
-		return memory;
-	throw std::bad_alloc ();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-	try
-	{
-		return allocate (size);
-	}
-	catch (...)
-	{
-		return nullptr;
-	}
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
 
 namespace KorvelVst {
 namespace {
@@ -111,11 +77,9 @@ TEST (EngineAllocations, NoneAfterTheFirstBlock)
 		}
 		host->data.numSamples = 256;
 		host->outputChanges.clearQueues ();
-		allocations = 0;
-		counting = true;
+		KorvelTest::AllocationCounter::start ();
 		engine->process (host->data);
-		counting = false;
-		total += allocations;
+		total += KorvelTest::AllocationCounter::stop ();
 		host->events.clear ();
 		host->changes.clearQueues ();
 		if (engine->commandState == VoiceProcessor::CommandDone)
@@ -133,11 +97,10 @@ TEST (EngineAllocations, NoneAfterTheFirstBlock)
 	for (Steinberg::Vst::ParamID id = 100; id < 200; ++id)
 		host->point (id, 0, 0.5);
 	host->data.numSamples = 16;
-	allocations = 0;
-	counting = true;
+	KorvelTest::AllocationCounter::start ();
 	engine->process (host->data);
-	counting = false;
-	EXPECT_GT (allocations.load (), 0);
+	KorvelTest::AllocationCounter::stop ();
+	EXPECT_GT (KorvelTest::AllocationCounter::count (), 0);
 }
 
 } // namespace

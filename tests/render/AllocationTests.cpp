@@ -9,55 +9,17 @@
 // own statically linked C++ runtime and its own operator new, so there the count
 // covers the host side only: the renderer, the event list and parameter queues,
 // and the sink.
+#include "AllocationCounter.h"
 #include "RenderSupport.h"
 #include "ScratchFolder.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-namespace {
-std::atomic<bool> counting {false};
-std::atomic<long> allocations {0};
-
-void* allocate (std::size_t size)
-{
-	if (counting.load (std::memory_order_relaxed))
-		allocations.fetch_add (1, std::memory_order_relaxed);
-	if (void* memory = std::malloc (size == 0 ? 1 : size))
-		return memory;
-	throw std::bad_alloc ();
-}
-
-void* allocateOrNull (std::size_t size) noexcept
-{
-	try
-	{
-		return allocate (size);
-	}
-	catch (...)
-	{
-		return nullptr;
-	}
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, const std::nothrow_t&) noexcept { std::free (memory); }
-void operator delete[] (void* memory, const std::nothrow_t&) noexcept { std::free (memory); }
 
 namespace {
 
 using namespace RenderTest;
 using namespace Steinberg;
+namespace AllocationCounter = KorvelTest::AllocationCounter;
 
 using AllocationCount = ScratchFolder;
 
@@ -76,13 +38,12 @@ TEST_F (AllocationCount, SeesThePluginModulesAllocations)
 	IPtr<IPluginFactory> factory = owned (module->createFactory ());
 	ASSERT_TRUE (factory);
 	void* object = nullptr;
-	allocations = 0;
-	counting = true;
+	AllocationCounter::start ();
 	const tresult created = factory->createInstance (plugin->processorClassId (), FUnknown::iid, &object);
-	counting = false;
+	AllocationCounter::stop ();
 	ASSERT_EQ (created, kResultOk);
 	static_cast<FUnknown*> (object)->release ();
-	EXPECT_GT (allocations.load (), 0);
+	EXPECT_GT (AllocationCounter::count (), 0);
 }
 
 // Sixty seconds of a busy performance on four channels: a chord every 50 ms
@@ -144,21 +105,20 @@ TEST_F (AllocationCount, NothingIsAllocatedAfterTheFirstBlock)
 	KorvelTools::Renderer renderer (plugin->instance (), schedule, 512, {std::nullopt, 48000 * 2, 4800});
 	MemorySink sink (62 * 48000);
 
-	allocations = 0;
 	long blocks = 0;
 	const bool rendered = renderer.run (
 	    sink,
 	    [&blocks] (std::int64_t, std::int64_t) {
 		    if (++blocks == 1)
-			    counting = true; // from the second block on
+			    AllocationCounter::start (); // from the second block on
 	    },
 	    error);
-	counting = false;
+	AllocationCounter::stop ();
 	ASSERT_TRUE (rendered) << error;
 	plugin->instance ().stop ();
 	EXPECT_GE (sink.left.size (), 60u * 48000);
 	EXPECT_GT (blocks, 5000);
-	EXPECT_EQ (allocations.load (), 0);
+	EXPECT_EQ (AllocationCounter::count (), 0);
 }
 
 } // namespace

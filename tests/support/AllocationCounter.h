@@ -1,0 +1,18 @@
+// Counts heap allocations made through the global operator new. A test program
+// that lists AllocationCounter.cpp among its sources replaces the global
+// allocation functions with counting ones; use it in its own program, as the
+// replacement applies to everything the program runs.
+#pragma once
+
+namespace KorvelTest::AllocationCounter {
+
+// Sets the count to zero and counts every allocation from now on, on any thread.
+void start ();
+
+// Stops counting and returns the number of allocations since start().
+long stop ();
+
+// The number of allocations counted since the last start().
+long count ();
+
+} // namespace KorvelTest::AllocationCounter
