@@ -49,7 +49,9 @@ cmake --build build/windows -j"$jobs"
 step "Windows tests under Wine"
 (
   source scripts/wine-env.sh "$root/build/wine"
-  cd build/windows && ctest --output-on-failure -j"$jobs"
+  # One at a time: under Wine every test shares the prefix's Documents folder, so
+  # two tests that load the plug-in at once would log into each other's files.
+  cd build/windows && ctest --output-on-failure -j1
 ) || failures+=("windows tests")
 (source scripts/wine-env.sh "$root/build/wine" >/dev/null 2>&1; wineserver -k) || true
 
