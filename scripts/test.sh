@@ -66,7 +66,8 @@ for fuzzer in build/fuzz/fuzz/*Fuzzer; do
   work="build/fuzz/corpus-$name"; mkdir -p "$work"
   seeds=(); [[ -d "$corpus_seed" ]] && seeds=("$corpus_seed")
   echo "-- $name"
-  if ! "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work" "${seeds[@]}" \
+  if ! "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+       "$work" "${seeds[@]}" \
        >"build/fuzz/$name.log" 2>&1; then
     tail -n 40 "build/fuzz/$name.log"; failures+=("fuzz $name")
   else

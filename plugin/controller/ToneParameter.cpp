@@ -9,6 +9,14 @@
 
 namespace KorvelVst {
 
+Steinberg::Vst::ParamValue ToneParameter::toPlain (Steinberg::Vst::ParamValue valueNormalized) const
+{
+	// The SDK's stepped conversion casts the scaled value to int unchecked, which
+	// is undefined for values beyond the int range.
+	return getMin () + std::clamp (stepFromNormalized (valueNormalized, info.stepCount), 0,
+	                               info.stepCount);
+}
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 

@@ -12,6 +12,8 @@ public:
 	// For a ToneParameter the step count is the width of the range.
 	using RangeParameter::RangeParameter;
 
+	// Any host value, also one far outside 0..1, gives a note of the range.
+	Steinberg::Vst::ParamValue toPlain (Steinberg::Vst::ParamValue valueNormalized) const SMTG_OVERRIDE;
 	void toString (Steinberg::Vst::ParamValue valueNormalized,
 	               Steinberg::Vst::String128 string) const SMTG_OVERRIDE;
 	// A letter A-G (either case), an optional "#" or "b", an optional sign and

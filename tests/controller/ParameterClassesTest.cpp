@@ -271,6 +271,11 @@ TEST_F (ToneParameterTest, PrintsNoteNamesWithOctaves)
 	EXPECT_EQ (text (note, -0.5), u"C-1");
 	EXPECT_EQ (text (note, 7.0), u"G9");
 	EXPECT_EQ (text (note, std::numeric_limits<double>::quiet_NaN ()), u"C-1");
+	// The plain value too, even for values far beyond the int range.
+	EXPECT_EQ (note.toPlain (1e300), 127.0);
+	EXPECT_EQ (note.toPlain (-1e300), 0.0);
+	EXPECT_EQ (note.toPlain (std::numeric_limits<double>::quiet_NaN ()), 0.0);
+	EXPECT_EQ (note.toPlain (of (61)), 61.0);
 }
 
 TEST_F (ToneParameterTest, ReadsNoteNames)
