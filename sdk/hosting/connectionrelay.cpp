@@ -26,21 +26,5 @@ tresult PLUGIN_API ConnectionRelay::notify (Vst::IMessage* message)
 	return destination ? destination->notify (message) : kResultFalse;
 }
 
-tresult PLUGIN_API ConnectionRelay::queryInterface (const TUID iid, void** obj)
-{
-	QUERY_INTERFACE (iid, obj, FUnknown::iid, Vst::IConnectionPoint)
-	QUERY_INTERFACE (iid, obj, Vst::IConnectionPoint::iid, Vst::IConnectionPoint)
-	*obj = nullptr;
-	return kNoInterface;
-}
-
-uint32 PLUGIN_API ConnectionRelay::release ()
-{
-	uint32 remaining = --refCount;
-	if (remaining == 0)
-		delete this;
-	return remaining;
-}
-
 } // namespace Hosting
 } // namespace Steinberg

@@ -4,15 +4,15 @@
 // processor's answer to a command) without taking part in them.
 #pragma once
 
+#include "hosting/refcounted.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
-#include <atomic>
 #include <functional>
 
 namespace Steinberg {
 namespace Hosting {
 
-class ConnectionRelay : public Vst::IConnectionPoint
+class ConnectionRelay : public RefCounted<Vst::IConnectionPoint>
 {
 public:
 	using Observer = std::function<void (Vst::IMessage&)>;
@@ -29,14 +29,10 @@ public:
 	// Shows the message to the observer, then hands it to the destination.
 	tresult PLUGIN_API notify (Vst::IMessage* message) SMTG_OVERRIDE;
 
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) SMTG_OVERRIDE;
-	uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++refCount; }
-	uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 private:
 	Vst::IConnectionPoint* destination;
 	Observer messageObserver;
-	std::atomic<uint32> refCount {1};
 };
 
 } // namespace Hosting

@@ -23,21 +23,5 @@ tresult PLUGIN_API EventList::addEvent (Event& e)
 	return kResultOk;
 }
 
-tresult PLUGIN_API EventList::queryInterface (const TUID iid, void** obj)
-{
-	QUERY_INTERFACE (iid, obj, FUnknown::iid, IEventList)
-	QUERY_INTERFACE (iid, obj, IEventList::iid, IEventList)
-	*obj = nullptr;
-	return kNoInterface;
-}
-
-uint32 PLUGIN_API EventList::release ()
-{
-	uint32 remaining = --refCount;
-	if (remaining == 0)
-		delete this;
-	return remaining;
-}
-
 } // namespace Vst
 } // namespace Steinberg

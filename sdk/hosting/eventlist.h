@@ -2,15 +2,15 @@
 // fill it every block without allocating.
 #pragma once
 
+#include "hosting/refcounted.h"
 #include "pluginterfaces/vst/ivstevents.h"
 
-#include <atomic>
 #include <vector>
 
 namespace Steinberg {
 namespace Vst {
 
-class EventList : public IEventList
+class EventList : public Hosting::RefCounted<IEventList>
 {
 public:
 	explicit EventList (int32 capacity = 1024);
@@ -24,14 +24,10 @@ public:
 	// Refused with kResultFalse when the list is full.
 	tresult PLUGIN_API addEvent (Event& e) SMTG_OVERRIDE;
 
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) SMTG_OVERRIDE;
-	uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++refCount; }
-	uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 private:
 	std::vector<Event> events;
 	int32 count = 0;
-	std::atomic<uint32> refCount {1};
 };
 
 } // namespace Vst

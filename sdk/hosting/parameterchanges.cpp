@@ -33,22 +33,6 @@ tresult PLUGIN_API ParameterValueQueue::addPoint (int32 sampleOffset, ParamValue
 	return kResultOk;
 }
 
-tresult PLUGIN_API ParameterValueQueue::queryInterface (const TUID iid, void** obj)
-{
-	QUERY_INTERFACE (iid, obj, FUnknown::iid, IParamValueQueue)
-	QUERY_INTERFACE (iid, obj, IParamValueQueue::iid, IParamValueQueue)
-	*obj = nullptr;
-	return kNoInterface;
-}
-
-uint32 PLUGIN_API ParameterValueQueue::release ()
-{
-	uint32 remaining = --refCount;
-	if (remaining == 0)
-		delete this;
-	return remaining;
-}
-
 ParameterChanges::ParameterChanges (int32 maxParameters, int32 pointsPerQueue)
 {
 	for (int32 i = 0; i < maxParameters; ++i)
@@ -85,22 +69,6 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const ParamID& 
 	queue->clear ();
 	index = usedQueues++;
 	return queue;
-}
-
-tresult PLUGIN_API ParameterChanges::queryInterface (const TUID iid, void** obj)
-{
-	QUERY_INTERFACE (iid, obj, FUnknown::iid, IParameterChanges)
-	QUERY_INTERFACE (iid, obj, IParameterChanges::iid, IParameterChanges)
-	*obj = nullptr;
-	return kNoInterface;
-}
-
-uint32 PLUGIN_API ParameterChanges::release ()
-{
-	uint32 remaining = --refCount;
-	if (remaining == 0)
-		delete this;
-	return remaining;
 }
 
 } // namespace Vst

@@ -3,16 +3,16 @@
 // at construction so that a host's audio thread can fill them without allocating.
 #pragma once
 
+#include "hosting/refcounted.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace Steinberg {
 namespace Vst {
 
-class ParameterValueQueue : public IParamValueQueue
+class ParameterValueQueue : public Hosting::RefCounted<IParamValueQueue>
 {
 public:
 	explicit ParameterValueQueue (ParamID id = 0, int32 capacity = 256);
@@ -29,9 +29,6 @@ public:
 	// they were added. Refused with kResultFalse when the queue is full.
 	tresult PLUGIN_API addPoint (int32 sampleOffset, ParamValue value, int32& index) SMTG_OVERRIDE;
 
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) SMTG_OVERRIDE;
-	uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++refCount; }
-	uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 private:
 	struct Point
@@ -42,10 +39,9 @@ private:
 	ParamID paramId;
 	std::vector<Point> points;
 	int32 count = 0;
-	std::atomic<uint32> refCount {1};
 };
 
-class ParameterChanges : public IParameterChanges
+class ParameterChanges : public Hosting::RefCounted<IParameterChanges>
 {
 public:
 	explicit ParameterChanges (int32 maxParameters = 64, int32 pointsPerQueue = 256);
@@ -60,14 +56,10 @@ public:
 	// null when all queues are in use.
 	IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) SMTG_OVERRIDE;
 
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) SMTG_OVERRIDE;
-	uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++refCount; }
-	uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 private:
 	std::vector<ParameterValueQueue*> queues;
 	int32 usedQueues = 0;
-	std::atomic<uint32> refCount {1};
 };
 
 } // namespace Vst
