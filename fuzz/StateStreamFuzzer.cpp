@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the parameter set's state reader. Whatever the input,
 // the reader must answer kResultOk or kResultFalse without reading past the
 // stream, and what it restores must be writable again.
-#include "core/GlobalParameterState.h"
+#include "params/GlobalParameterState.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

@@ -4,7 +4,7 @@
 
 #include "BlockHost.h"
 
-#include "core/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include <benchmark/benchmark.h>
 

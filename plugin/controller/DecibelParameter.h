@@ -3,7 +3,7 @@
 // the units appended, or "-oo" where the level is silent.
 #pragma once
 
-#include "core/ValueRecords.h"
+#include "params/ValueRecords.h"
 
 #include "public.sdk/source/vst/vstparameters.h"
 

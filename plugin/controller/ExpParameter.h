@@ -2,7 +2,7 @@
 // constants: normalized v maps to minimum * ratio^v.
 #pragma once
 
-#include "core/ValueRecords.h"
+#include "params/ValueRecords.h"
 
 #include "public.sdk/source/vst/vstparameters.h"
 

@@ -2,9 +2,9 @@
 
 #include "controller/ParameterFactory.h"
 #include "controller/TextParameter.h"
-#include "core/GlobalParameterState.h"
-#include "core/ParameterTable.h"
-#include "core/ProcessorMessages.h"
+#include "params/GlobalParameterState.h"
+#include "params/ParameterTable.h"
+#include "params/ProcessorMessages.h"
 #include "diagnostics/DebugLog.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 // controller converts with the very numbers the processor renders from.
 #pragma once
 
-#include "core/GlobalParameterState.h"
-#include "core/ParameterTable.h"
+#include "params/GlobalParameterState.h"
+#include "params/ParameterTable.h"
 
 #include "public.sdk/source/vst/vstparameters.h"
 

@@ -1,6 +1,6 @@
 // The module's exported entry points and its class factory.
 #include "controller/KorvelEditController.h"
-#include "core/KorvelIds.h"
+#include "params/KorvelIds.h"
 #include "core/KorvelProcessor.h"
 #include "diagnostics/DebugLog.h"
 #include "pluginfactory.h"

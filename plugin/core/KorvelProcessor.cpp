@@ -1,8 +1,8 @@
 #include "core/KorvelProcessor.h"
 
-#include "core/KorvelIds.h"
+#include "params/KorvelIds.h"
 #include "engine/DspParts.h"
-#include "core/ProcessorMessages.h"
+#include "params/ProcessorMessages.h"
 #include "diagnostics/DebugLog.h"
 #include "utf16cast.h"
 

@@ -2,7 +2,7 @@
 // the level while the key is held (0 dB per second is a steady sustain), release.
 #pragma once
 
-#include "core/GlobalParameterState.h"
+#include "params/GlobalParameterState.h"
 #include "engine/ExpSlope.h"
 #include "engine/LinearSlope.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ParameterQueueReader.h"
 
-#include "core/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>

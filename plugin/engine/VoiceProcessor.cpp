@@ -1,6 +1,6 @@
 #include "engine/VoiceProcessor.h"
 
-#include "core/ParameterTable.h"
+#include "params/ParameterTable.h"
 #include "diagnostics/DebugLog.h"
 
 #include "pluginterfaces/vst/ivstevents.h"

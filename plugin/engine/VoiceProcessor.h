@@ -4,7 +4,7 @@
 // events, then the voices are mixed and advanced.
 #pragma once
 
-#include "core/GlobalParameterState.h"
+#include "params/GlobalParameterState.h"
 #include "engine/CommandEvent.h"
 #include "engine/HeldNotes.h"
 #include "engine/ParameterQueueReader.h"

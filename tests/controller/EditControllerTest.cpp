@@ -2,7 +2,7 @@
 // interfaces and the messages it sends and takes.
 #include "controller/KorvelEditController.h"
 #include "controller/TextParameter.h"
-#include "core/GlobalParameterState.h"
+#include "params/GlobalParameterState.h"
 #include "diagnostics/DebugLog.h"
 
 #include "MessageSupport.h"

@@ -5,7 +5,7 @@
 #include "controller/TextParameter.h"
 #include "controller/TimeParameter.h"
 #include "controller/ToneParameter.h"
-#include "core/GlobalParameterState.h"
+#include "params/GlobalParameterState.h"
 
 #include "base/source/updatehandler.h"
 #include "utf16cast.h"

@@ -8,7 +8,7 @@
 #include "BlockHost.h"
 #include "EngineTestSupport.h"
 
-#include "core/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include "AllocationCounter.h"
 

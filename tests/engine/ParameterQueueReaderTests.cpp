@@ -1,7 +1,7 @@
 // Reading one parameter queue sample by sample: ramps and steps.
 #include "engine/ParameterQueueReader.h"
 
-#include "core/ParameterTable.h"
+#include "params/ParameterTable.h"
 #include "hosting/parameterchanges.h"
 
 #include <gtest/gtest.h>

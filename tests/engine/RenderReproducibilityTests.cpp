@@ -5,7 +5,7 @@
 #include "BlockHost.h"
 #include "EngineTestSupport.h"
 
-#include "core/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include <gtest/gtest.h>
 

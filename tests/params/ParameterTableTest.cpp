@@ -1,5 +1,5 @@
-#include "core/GlobalParameterState.h"
-#include "core/ParameterTable.h"
+#include "params/GlobalParameterState.h"
+#include "params/ParameterTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include <algorithm>
 

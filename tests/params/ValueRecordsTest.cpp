@@ -1,4 +1,4 @@
-#include "core/ValueRecords.h"
+#include "params/ValueRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/StateNameCoding.h"
+#include "params/StateNameCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/GlobalParameterState.h"
-#include "core/StateNameCoding.h"
+#include "params/GlobalParameterState.h"
+#include "params/StateNameCoding.h"
 #include "engine/VoiceProcessor.h"
 
 #include "StateStreamSupport.h"

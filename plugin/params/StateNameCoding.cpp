@@ -1,4 +1,4 @@
-#include "core/StateNameCoding.h"
+#include "params/StateNameCoding.h"
 
 #include "diagnostics/DebugLog.h"
 #include "diagnostics/Utf8.h"

@@ -1,6 +1,6 @@
-#include "core/GlobalParameterState.h"
+#include "params/GlobalParameterState.h"
 
-#include "core/StateNameCoding.h"
+#include "params/StateNameCoding.h"
 #include "diagnostics/DebugLog.h"
 
 #include "base/source/fstreamer.h"

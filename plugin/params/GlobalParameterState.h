@@ -13,8 +13,8 @@
 // performance controls and are not saved.
 #pragma once
 
-#include "core/ParameterTable.h"
-#include "core/ValueRecords.h"
+#include "params/ParameterTable.h"
+#include "params/ValueRecords.h"
 
 #include "pluginterfaces/base/ibstream.h"
 
