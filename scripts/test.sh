@@ -41,6 +41,27 @@ else
   failures+=("ardour scan")
 fi
 
+step "Steinberg's VST 3 validator (normal and extensive)"
+# The validator is a test tool kept outside the repository (see its README).
+validator=${KORVEL_VST3_VALIDATOR:-$root/../shared/tools/vst3-validator/validator}
+if [[ ! -x "$validator" ]]; then
+  echo "validator not found at $validator (set KORVEL_VST3_VALIDATOR)"; failures+=("validator missing")
+else
+  validator_home=$(mktemp -d)
+  for mode in normal extensive; do
+    flags=(); [[ $mode == extensive ]] && flags=(-e)
+    log="build/linux/validator-$mode.log"
+    # A scratch HOME keeps the plug-in's log out of the user's folders.
+    env -u XDG_DOCUMENTS_DIR -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$validator_home" timeout 900 \
+      "$validator" "${flags[@]}" "$bundle" >"$log" 2>&1 && status=0 || status=$?
+    grep -E '^Result:' "$log" || true
+    if ((status != 0)) || ! grep -qE '^Result: [0-9]+ tests passed, 0 tests failed' "$log"; then
+      grep -B3 -E 'Failed\]' "$log" | tail -n 40; failures+=("validator $mode")
+    fi
+  done
+  rm -rf "$validator_home"
+fi
+
 step "Windows build"
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_BENCH=OFF >/dev/null

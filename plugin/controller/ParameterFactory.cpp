@@ -10,6 +10,7 @@
 
 #include "utf16cast.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -26,7 +27,28 @@ constexpr ParamID kRegistrationOrder[] {
 	ParamIds::MasterTuneFreq, ParamIds::ScaleRootNote, ParamIds::TuningFileName, ParamIds::PolyphonicMode,
 	ParamIds::PortamentoTime, ParamIds::Attack,        ParamIds::Decay,          ParamIds::Sustain,
 	ParamIds::Fade,           ParamIds::Release,       ParamIds::Expression,
+	// The MIDI controllers' ids follow, so that the others keep their places.
+	ParamIds::Modulation,     ParamIds::ChannelPressure, ParamIds::SustainPedal, ParamIds::AllNotesOff,
+	ParamIds::ResetAllControllers,
 };
+
+// The ids the MIDI mapping hands out for controllers that only the processor acts
+// on. They are published hidden and read-only: a host that checks mapped ids
+// against the parameter list would otherwise drop the mapping, and the sustain
+// pedal and the modulation wheel would do nothing there.
+struct MidiControllerParameter
+{
+	ParamID id;
+	std::u16string_view title;
+};
+constexpr MidiControllerParameter kMidiControllerParameters[] {
+	{ParamIds::Modulation, u"Modulation"},
+	{ParamIds::ChannelPressure, u"Channel Pressure"},
+	{ParamIds::SustainPedal, u"Sustain Pedal"},
+	{ParamIds::AllNotesOff, u"All Notes Off"},
+	{ParamIds::ResetAllControllers, u"Reset All Controllers"},
+};
+constexpr int32 kMidiControllerFlags = ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly;
 
 // Which record of the set holds a parameter's range and default.
 const DecibelValue* decibelRecord (const GlobalParameterState& set, ParamID id)
@@ -63,6 +85,7 @@ const SteppedValue* steppedRecord (const GlobalParameterState& set, ParamID id)
 		case ParamIds::MasterTuneNote: return &set.masterTuneNote;
 		case ParamIds::ScaleRootNote: return &set.scaleRootNote;
 		case ParamIds::PolyphonicMode: return &set.polyphonicMode;
+		case ParamIds::SustainPedal: return &set.sustainPedal;
 		default: return nullptr;
 	}
 }
@@ -74,6 +97,8 @@ const LinearValue* linearRecord (const GlobalParameterState& set, ParamID id)
 		case ParamIds::Pan: return &set.pan;
 		case ParamIds::PitchBend: return &set.pitchBend;
 		case ParamIds::MasterTuneFreq: return &set.masterTuneFreq;
+		case ParamIds::Modulation: return &set.modulation;
+		case ParamIds::ChannelPressure: return &set.channelPressure;
 		default: return nullptr;
 	}
 }
@@ -129,6 +154,26 @@ Parameter* createStringList (const ParameterDescription& d, const Texts& t, cons
 	return list;
 }
 
+// Modulation and pressure are continuous, the pedal is off or on; all notes off
+// and reset all controllers are one step, as the processor reads them.
+Parameter* createMidiController (ParamID id, const GlobalParameterState& set)
+{
+	const auto* entry = std::find_if (std::begin (kMidiControllerParameters), std::end (kMidiControllerParameters),
+	                                  [id] (const MidiControllerParameter& p) { return p.id == id; });
+	if (entry == std::end (kMidiControllerParameters))
+		return nullptr;
+	const Texts t {std::u16string (entry->title), {}};
+	if (const SteppedValue* stepped = steppedRecord (set, id))
+		return new (std::nothrow) RangeParameterEx (t.titleText (), id, nullptr, stepped->min,
+		                                            stepped->min + stepped->steps, stepped->plain, stepped->steps,
+		                                            kMidiControllerFlags, kRootUnitId);
+	if (const LinearValue* linear = linearRecord (set, id))
+		return new (std::nothrow) RangeParameterEx (t.titleText (), id, nullptr, linear->min, linear->max,
+		                                            linear->plain, 0, kMidiControllerFlags, kRootUnitId);
+	return new (std::nothrow) RangeParameterEx (t.titleText (), id, nullptr, 0, 1, 0, 1, kMidiControllerFlags,
+	                                            kRootUnitId);
+}
+
 Parameter* createOfClass (const ParameterDescription& d, const Texts& t, const GlobalParameterState& set)
 {
 	switch (d.parameterClass)
@@ -149,7 +194,7 @@ Parameter* createOfClass (const ParameterDescription& d, const Texts& t, const G
 		case ParameterClass::Range: return createRange (d, t, set);
 		case ParameterClass::Tone: return createTone (d, t, set);
 		case ParameterClass::StringList: return createStringList (d, t, set);
-		case ParameterClass::Unregistered: return nullptr;
+		case ParameterClass::Unregistered: return createMidiController (d.id, set);
 	}
 	return nullptr;
 }

@@ -16,8 +16,9 @@ namespace KorvelVst {
 // in which hosts list them.
 std::span<const Steinberg::Vst::ParamID> registrationOrder ();
 
-// A new parameter object (reference count 1) for a registered parameter of the
-// table; null for one that is not registered.
+// A new parameter object (reference count 1) for a parameter of the table: the
+// registered ones as the table describes them, the processor's MIDI-controller
+// ids as hidden read-only ranges; null for an id of neither kind.
 Steinberg::Vst::Parameter* createParameter (const ParameterDescription& description,
                                             const GlobalParameterState& defaults);
 

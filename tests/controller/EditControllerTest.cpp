@@ -73,6 +73,7 @@ struct ExpectedParameter
 constexpr int32 kAuto = ParameterInfo::kCanAutomate;
 constexpr int32 kList = ParameterInfo::kIsList;
 constexpr int32 kReadOnly = ParameterInfo::kIsReadOnly;
+constexpr int32 kHidden = ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly;
 
 const ExpectedParameter kExpected[] = {
     {0, u"Master Volume", "DecibelParameter", kAuto, 0, u"dB", 38.0 / 53.0, 1, u"-12.0dB"},
@@ -94,6 +95,13 @@ const ExpectedParameter kExpected[] = {
     {15, u"Fade", "DecibelParameter", kAuto, 0, u"dB", 1.0, 1, u"0.0dB"},
     {16, u"Release", "TimeParameter", kAuto, 0, u"", 0.0, 0, u"0.0ms"},
     {18, u"Expression", "DecibelParameter", kAuto, 0, u"dB", 1.0, 1, u"0.0dB"},
+    // The MIDI controllers' ids: published so that hosts keep the mapping, but
+    // neither shown nor automated.
+    {17, u"Modulation", "RangeParameterEx", kHidden, 0, u"", 0.0, 4, nullptr},
+    {19, u"Channel Pressure", "RangeParameterEx", kHidden, 0, u"", 0.0, 4, nullptr},
+    {20, u"Sustain Pedal", "RangeParameterEx", kHidden, 1, u"", 0.0, 4, u"0"},
+    {21, u"All Notes Off", "RangeParameterEx", kHidden, 1, u"", 0.0, 4, u"0"},
+    {22, u"Reset All Controllers", "RangeParameterEx", kHidden, 1, u"", 0.0, 4, u"0"},
 };
 
 std::u16string expectedVersionText ()
@@ -103,7 +111,7 @@ std::u16string expectedVersionText ()
 	return std::u16string (version, version + std::char_traits<char>::length (version));
 }
 
-TEST_F (EditControllerTest, PublishesNineteenParametersInRegistrationOrder)
+TEST_F (EditControllerTest, PublishesItsParametersInRegistrationOrder)
 {
 	ASSERT_EQ (controller->getParameterCount (), static_cast<int32> (std::size (kExpected)));
 	for (int32 index = 0; index < controller->getParameterCount (); ++index)
@@ -130,8 +138,6 @@ TEST_F (EditControllerTest, PublishesNineteenParametersInRegistrationOrder)
 			EXPECT_EQ (currentText (e.id), e.defaultText);
 		}
 	}
-	for (ParamID unregistered : {17u, 19u, 20u, 21u, 22u})
-		EXPECT_EQ (controller->getParameterObject (unregistered), nullptr) << unregistered;
 	EXPECT_EQ (currentText (10004), expectedVersionText ());
 }
 
@@ -169,7 +175,7 @@ TEST_F (EditControllerTest, HostValuesOutsideTheUnitRangeAreHeldAtItsEnds)
 TEST_F (EditControllerTest, SecondInitializeRegistersNothingAgain)
 {
 	EXPECT_EQ (controller->initialize (&host), kResultFalse);
-	EXPECT_EQ (controller->getParameterCount (), 19);
+	EXPECT_EQ (controller->getParameterCount (), static_cast<int32> (std::size (kExpected)));
 }
 
 TEST_F (EditControllerTest, DefaultStateLeavesEveryParameterAtItsDefault)
@@ -281,6 +287,28 @@ TEST_F (EditControllerTest, MapsMidiControllersOfBusZeroOnEveryChannel)
 	EXPECT_EQ (controller->getMidiControllerAssignment (1, 0, kCtrlVolume, id), kResultFalse);
 	EXPECT_EQ (controller->getMidiControllerAssignment (-1, 0, kCtrlVolume, id), kResultFalse);
 	EXPECT_EQ (id, 12345u);
+}
+
+TEST_F (EditControllerTest, EveryMappedIdIsAPublishedParameter)
+{
+	// A host checks the mapping against the parameter list and drops what it
+	// cannot find there.
+	int mapped = 0;
+	for (int16 channel = 0; channel < 16; ++channel)
+		for (CtrlNumber number = 0; number < kCountCtrlNumber; ++number)
+		{
+			ParamID id = 0;
+			if (controller->getMidiControllerAssignment (0, channel, number, id) != kResultOk)
+				continue;
+			++mapped;
+			Parameter* parameter = controller->getParameterObject (id);
+			ASSERT_NE (parameter, nullptr) << "controller " << number << " maps to " << id;
+			// Volume, pan, pitch bend and expression are automatable; the ids that only
+			// carry controllers to the processor are not.
+			const bool automatable = parameter->getInfo ().flags & ParameterInfo::kCanAutomate;
+			EXPECT_EQ (automatable, id == 0 || id == 1 || id == 5 || id == 18) << id;
+		}
+	EXPECT_GT (mapped, 0);
 }
 
 TEST_F (EditControllerTest, AnswersItsInterfacesButNoUnits)
