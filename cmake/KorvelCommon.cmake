@@ -26,10 +26,12 @@ if(KORVEL_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Our own code is held to -Wall -Wextra -Werror; third-party code is built with
-# korvel_third_party() and its headers are SYSTEM includes.
+# Our own code is built with -Wall -Wextra; third-party code is built with
+# korvel_third_party() and its headers are SYSTEM includes. Warnings are errors
+# for us (the test script and CI turn KORVEL_WERROR on), never in users' builds,
+# where a newer compiler's new warning must not stop the build.
 function(korvel_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KORVEL_WERROR}>:-Werror>)
 endfunction()
 
 function(korvel_third_party target)

@@ -1,7 +1,6 @@
-// The renderer's MIDI file readers on arbitrary bytes: the own reader must
-// refuse or read without fault; on Linux, whatever it accepts goes on to libsmf
-// (which stops the program on an assertion for some malformed files) and must
-// read the same there, message for message.
+// The renderer's MIDI file reader on arbitrary bytes: it must refuse or read
+// without fault, and what it reads must be playable: messages in time order,
+// every time finite and not negative, the end not before the last message.
 #include "MidiSequence.h"
 #include "SmfParser.h"
 
@@ -13,22 +12,23 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
 	const std::span<const std::uint8_t> bytes (data, size);
-	KorvelTools::MidiSequence own;
+	KorvelTools::MidiSequence sequence;
 	std::string error;
-	if (!KorvelTools::parseStandardMidiFile (bytes, own, error))
-		return 0;
-	KorvelTools::MidiSequence seam;
-	if (!KorvelTools::readMidiBytes (bytes, seam, error))
-		std::abort (); // accepted by one reader, refused by the other
-	if (seam.messages.size () != own.messages.size ())
-		std::abort ();
-	for (std::size_t i = 0; i < own.messages.size (); ++i)
+	if (!KorvelTools::parseStandardMidiFile (bytes, sequence, error))
 	{
-		const auto& a = own.messages[i];
-		const auto& b = seam.messages[i];
-		if (a.status != b.status || a.data1 != b.data1 || a.data2 != b.data2 ||
-		    !(std::fabs (a.seconds - b.seconds) <= 1e-6 * std::max (1.0, std::fabs (a.seconds))))
-			std::abort ();
+		if (error.empty () || !sequence.messages.empty ())
+			std::abort (); // a refusal gives its reason and nothing else
+		return 0;
 	}
+	double previous = 0;
+	for (const auto& message : sequence.messages)
+	{
+		if (!std::isfinite (message.seconds) || message.seconds < previous || message.status < 0x80 ||
+		    message.status >= 0xF0 || message.data1 > 0x7F || message.data2 > 0x7F)
+			std::abort ();
+		previous = message.seconds;
+	}
+	if (!std::isfinite (sequence.endSeconds) || sequence.endSeconds < previous)
+		std::abort ();
 	return 0;
 }

@@ -7,13 +7,14 @@ packages=(
   build-essential cmake ninja-build pkg-config
   juce-modules-source-data            # the VST 3 SDK subset
   googletest libgtest-dev libbenchmark-dev
-  libsndfile1-dev libsmf-dev          # the renderer's WAV writer and MIDI file reader
+  libsndfile1-dev                     # the renderer's audio file writer
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     g++-mingw-w64-x86-64-posix wine64 wine xvfb xauth   # Windows build, tests under Wine
     clang libclang-rt-14-dev                            # libFuzzer targets
     ardour                                              # an independent VST 3 host's scanner
+    libsmf-dev                                          # a second MIDI file reader, the tests' oracle
   )
 fi
 

@@ -17,7 +17,7 @@ failures=()
 
 step "Linux build with sanitizers"
 cmake -S . -B build/linux-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
-  -DKORVEL_BENCH=OFF >/dev/null
+  -DKORVEL_WERROR=ON -DKORVEL_BENCH=OFF >/dev/null
 cmake --build build/linux-asan -j"$jobs"
 
 step "Linux tests (sanitized)"
@@ -25,7 +25,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 (cd build/linux-asan && ctest --output-on-failure -j"$jobs") || failures+=("linux tests")
 
 step "Linux release build"
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Release, the build type users pick first: its optimizer warns where others do not.
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_WERROR=ON >/dev/null
 cmake --build build/linux -j"$jobs"
 
 step "Independent host: Ardour's VST 3 scanner"
@@ -64,7 +65,7 @@ fi
 
 step "Windows build"
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_BENCH=OFF >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_WERROR=ON -DKORVEL_BENCH=OFF >/dev/null
 cmake --build build/windows -j"$jobs"
 
 step "Windows tests under Wine"
@@ -78,7 +79,7 @@ step "Windows tests under Wine"
 
 step "Fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF >/dev/null
+  -DKORVEL_FUZZ=ON -DKORVEL_WERROR=ON -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j"$jobs"
 for fuzzer in build/fuzz/fuzz/*Fuzzer; do
   [[ -x "$fuzzer" ]] || continue

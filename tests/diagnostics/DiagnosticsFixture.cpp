@@ -36,7 +36,12 @@ fs::path NewScratchFolder()
 #else
 	name += std::to_string(getpid());
 #endif
-	name += "-" + std::to_string(counter++) + "-" + (info != nullptr ? info->name() : "case");
+	// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+	// "literal" + std::string.
+	name += '-';
+	name += std::to_string(counter++);
+	name += '-';
+	name += info != nullptr ? info->name() : "case";
 	for (char& c : name)
 	{
 		if (c == '/' || c == '\\')

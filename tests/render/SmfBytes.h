@@ -12,7 +12,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline void append (Bytes& out, std::initializer_list<std::uint8_t> bytes)
 {
-	out.insert (out.end (), bytes);
+	// Byte by byte: GCC 12 at -O3 warns falsely (-Warray-bounds) about a list
+	// inserted into a short vector.
+	for (const std::uint8_t byte : bytes)
+		out.push_back (byte);
 }
 
 inline void append32 (Bytes& out, std::uint32_t value)

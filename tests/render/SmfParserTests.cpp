@@ -1,6 +1,6 @@
 // The project's own Standard MIDI File reader: timing through the tempo map,
-// running status, skipped chunks and events, and refusal of broken files. On
-// Linux, libsmf reads the same files as an oracle.
+// running status, skipped chunks and events, and refusal of broken files. Where
+// libsmf is at hand, it reads the same files as an oracle.
 #include "SmfBytes.h"
 
 #include "FileAccess.h"
@@ -13,7 +13,9 @@
 #include <fstream>
 #include <random>
 
-#if !defined(_WIN32)
+#if defined(KORVEL_SMF_ORACLE)
+#include <type_traits> // before smf.h, which includes GLib inside extern "C"
+
 #include <smf.h>
 #endif
 
@@ -121,26 +123,6 @@ Bytes longTrack (int gaps)
 	return body;
 }
 
-TEST (SmfParser, RewrittenFilesReadTheSame)
-{
-	// Skipped events leave gaps wider than one delta time can hold.
-	const Bytes wideGaps = file ({header (0, 1, 0xE728),
-	                              track (events ({{0xFF, 0xFF, 0xFF, 0x7F, 0xF0, 0x01, 0xF7},
-	                                              {0xFF, 0xFF, 0xFF, 0x7F, 0xF7, 0x01, 0x00},
-	                                              {0x00, 0x90, 0x3C, 0x64},
-	                                              kEndOfTrack}))});
-	for (const Bytes& original : {formatZeroFile (), formatOneFile (), wideGaps, file ({header (0, 1, 96), track (longTrack (7))})})
-	{
-		std::vector<std::uint8_t> rewritten;
-		std::string error;
-		ASSERT_TRUE (KorvelTools::rewriteStandardMidiFile (original, rewritten, error)) << error;
-		const MidiSequence before = parse (original);
-		const MidiSequence after = parse (rewritten);
-		EXPECT_EQ (after.messages, before.messages);
-		EXPECT_EQ (after.endSeconds, before.endSeconds);
-	}
-}
-
 TEST (SmfParser, RefusesBrokenFilesWithAReason)
 {
 	const Bytes goodHeader = header (0, 1, 96);
@@ -187,11 +169,12 @@ TEST (SmfParser, RefusesBrokenFilesWithAReason)
 	}
 }
 
-#if !defined(_WIN32)
+#if defined(KORVEL_SMF_ORACLE)
 
-// The oracle: libsmf (the reader behind readMidiFile on Linux, which hands it
-// the header and track chunks of files the own reader accepted) and the own
-// reader give the same timed messages for the same file.
+// The oracle: libsmf and the own reader give the same timed messages for the
+// same file. libsmf stops the program on an assertion for some files, legal
+// ones among them (the hand-written ones above), so it reads only files that it
+// wrote itself.
 class SmfOracle : public ::testing::Test
 {
 protected:
@@ -216,7 +199,7 @@ protected:
 		ASSERT_TRUE (KorvelTools::readWholeFile (path, bytes, 1 << 24, error)) << error;
 		MidiSequence own, library;
 		ASSERT_TRUE (KorvelTools::parseStandardMidiFile (bytes, own, error)) << error;
-		ASSERT_TRUE (KorvelTools::readMidiFile (path, library, error)) << error;
+		ASSERT_TRUE (readWithLibrary (path, library));
 		ASSERT_EQ (own.messages.size (), library.messages.size ());
 		for (std::size_t i = 0; i < own.messages.size (); ++i)
 		{
@@ -229,14 +212,28 @@ protected:
 		EXPECT_NEAR (own.endSeconds, library.endSeconds, 1e-9);
 	}
 
+	static bool readWithLibrary (const std::string& path, MidiSequence& sequence)
+	{
+		smf_t* smf = smf_load (path.c_str ());
+		if (!smf)
+			return false;
+		while (smf_event_t* event = smf_get_next_event (smf))
+		{
+			if (smf_event_is_metadata (event) || smf_event_is_sysex (event) || event->midi_buffer_length < 2)
+				continue;
+			const std::uint8_t status = event->midi_buffer[0];
+			if (status < 0x80 || status >= 0xF0)
+				continue;
+			sequence.messages.push_back ({event->time_seconds, status, event->midi_buffer[1],
+			                              std::uint8_t (event->midi_buffer_length > 2 ? event->midi_buffer[2] : 0)});
+		}
+		sequence.endSeconds = smf_get_length_seconds (smf);
+		smf_delete (smf);
+		return true;
+	}
+
 	std::filesystem::path folder;
 };
-
-TEST_F (SmfOracle, HandWrittenFilesReadAlike)
-{
-	expectSameAsLibrary (save (formatZeroFile (), "zero.mid"));
-	expectSameAsLibrary (save (formatOneFile (), "one.mid"));
-}
 
 TEST_F (SmfOracle, FilesWrittenByTheLibraryReadAlike)
 {

@@ -1,6 +1,7 @@
 #include "MidiSequence.h"
 
 #include "FileAccess.h"
+#include "SmfParser.h"
 
 namespace KorvelTools {
 
@@ -16,7 +17,7 @@ bool readMidiFile (const std::string& path, MidiSequence& sequence, std::string&
 	if (!readWholeFile (path, bytes, kMaxMidiFileBytes, error))
 		return false;
 	std::string reason;
-	if (!readMidiBytes (bytes, sequence, reason))
+	if (!parseStandardMidiFile (bytes, sequence, reason))
 	{
 		error = "'" + path + "' is not a readable MIDI file: " + reason;
 		return false;

@@ -35,8 +35,4 @@ struct MidiSequence
 // sequence is left empty and `error` says why in one line.
 bool readMidiFile (const std::string& path, MidiSequence& sequence, std::string& error);
 
-// The same from the file's bytes. This is a seam: on Linux the reading is
-// Debian's libsmf, on Windows the project's own reader.
-bool readMidiBytes (std::span<const std::uint8_t> bytes, MidiSequence& sequence, std::string& error);
-
 } // namespace KorvelTools

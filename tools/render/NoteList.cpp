@@ -31,6 +31,16 @@ std::optional<double> parseSeconds (std::string_view text)
 	return value;
 }
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// "literal" + std::string.
+std::string quoted (std::string_view token)
+{
+	std::string text (1, '\'');
+	text.append (token);
+	text += '\'';
+	return text;
+}
+
 } // namespace
 
 bool parseNoteList (std::string_view text, MidiSequence& sequence, std::string& error)
@@ -60,7 +70,7 @@ bool parseNoteList (std::string_view text, MidiSequence& sequence, std::string& 
 		const std::size_t second = first == std::string_view::npos ? first : token.find (':', first + 1);
 		if (second == std::string_view::npos || token.find (':', second + 1) != std::string_view::npos)
 		{
-			error = "'" + std::string (token) + "' is not note:start:length";
+			error = quoted (token) + " is not note:start:length";
 			return false;
 		}
 		auto note = parseWhole<int> (token.substr (0, first));
@@ -68,12 +78,12 @@ bool parseNoteList (std::string_view text, MidiSequence& sequence, std::string& 
 		auto length = parseSeconds (token.substr (second + 1));
 		if (!note || *note < 0 || *note > 127)
 		{
-			error = "'" + std::string (token) + "': the note must be a MIDI note number from 0 to 127";
+			error = quoted (token) + ": the note must be a MIDI note number from 0 to 127";
 			return false;
 		}
 		if (!start || !length || *length <= 0)
 		{
-			error = "'" + std::string (token) + "': start and length must be seconds, the length above 0";
+			error = quoted (token) + ": start and length must be seconds, the length above 0";
 			return false;
 		}
 		const auto key = static_cast<std::uint8_t> (*note);

@@ -345,26 +345,6 @@ bool parseFile (std::span<const std::uint8_t> bytes, ParsedFile& parsed, std::st
 	return true;
 }
 
-void appendQuantity (std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-	std::uint8_t groups[kMaxQuantityBytes];
-	int count = 0;
-	do
-	{
-		groups[count++] = value & 0x7F;
-		value >>= 7;
-	} while (value && count < kMaxQuantityBytes);
-	while (count > 1)
-		out.push_back (groups[--count] | 0x80);
-	out.push_back (groups[0]);
-}
-
-void appendBigEndian (std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
-{
-	for (int i = bytes - 1; i >= 0; --i)
-		out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
-}
-
 } // namespace
 
 bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& sequence,
@@ -387,68 +367,6 @@ bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& s
 		sequence.messages.push_back (event.message);
 	}
 	sequence.endSeconds = clock->seconds (*std::max_element (parsed.trackEnds.begin (), parsed.trackEnds.end ()));
-	return true;
-}
-
-bool rewriteStandardMidiFile (std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
-                              std::string& error)
-{
-	out.clear ();
-	ParsedFile parsed;
-	if (!parseFile (bytes, parsed, error))
-		return false;
-	const auto tracks = static_cast<std::uint32_t> (parsed.trackEnds.size ());
-	out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-	appendBigEndian (out, parsed.format, 2);
-	appendBigEndian (out, tracks, 2);
-	appendBigEndian (out, parsed.division, 2);
-
-	auto event = parsed.events.begin ();
-	auto tempo = parsed.tempo.begin ();
-	for (std::uint32_t track = 0; track < tracks; ++track)
-	{
-		std::vector<std::uint8_t> body;
-		std::uint64_t tick = 0;
-		const auto advanceTo = [&body, &tick] (std::uint64_t next) {
-			// A gap longer than a delta time can hold is bridged by empty text events.
-			constexpr std::uint32_t kLongestDelta = 0x0FFFFFFF;
-			while (next - tick > kLongestDelta)
-			{
-				appendQuantity (body, kLongestDelta);
-				body.insert (body.end (), {0xFF, 0x01, 0x00});
-				tick += kLongestDelta;
-			}
-			appendQuantity (body, static_cast<std::uint32_t> (next - tick));
-			tick = next;
-		};
-		const auto ofTrack = [track] (int owner) { return owner == static_cast<int> (track); };
-		while ((event != parsed.events.end () && ofTrack (event->track)) ||
-		       (tempo != parsed.tempo.end () && ofTrack (tempo->track)))
-		{
-			const bool takeTempo = tempo != parsed.tempo.end () && ofTrack (tempo->track) &&
-			                       (event == parsed.events.end () || !ofTrack (event->track) || tempo->tick <= event->tick);
-			if (takeTempo)
-			{
-				advanceTo (tempo->tick);
-				body.insert (body.end (), {0xFF, 0x51, 0x03});
-				appendBigEndian (body, tempo->microsecondsPerQuarter, 3);
-				++tempo;
-				continue;
-			}
-			advanceTo (event->tick);
-			const TimedMidiMessage& message = event->message;
-			body.push_back (message.status);
-			body.push_back (message.data1);
-			if (dataByteCount (message.status) == 2)
-				body.push_back (message.data2);
-			++event;
-		}
-		advanceTo (parsed.trackEnds[track]);
-		body.insert (body.end (), {0xFF, 0x2F, 0x00});
-		out.insert (out.end (), {'M', 'T', 'r', 'k'});
-		appendBigEndian (out, static_cast<std::uint32_t> (body.size ()), 4);
-		out.insert (out.end (), body.begin (), body.end ());
-	}
 	return true;
 }
 

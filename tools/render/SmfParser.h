@@ -1,7 +1,6 @@
-// The project's own reader of Standard MIDI Files, for the platforms where no
-// packaged library is at hand. It reads formats 0 and 1 from memory: header and
-// track chunks (other chunks are skipped), delta times, running status, system
-// exclusive and meta events (tempo changes form the tempo map, end-of-track ends
+// The renderer's reader of Standard MIDI Files, the same on every platform. It
+// reads formats 0 and 1 from memory: header and track chunks (other chunks are
+// skipped), delta times, running status, system exclusive and meta events (tempo changes form the tempo map, end-of-track ends
 // a track), with metrical (ticks per quarter note) or SMPTE time division.
 //
 // The input is untrusted: every length is checked against the bytes that remain,
@@ -22,12 +21,5 @@ namespace KorvelTools {
 
 bool parseStandardMidiFile (std::span<const std::uint8_t> bytes, MidiSequence& sequence,
                             std::string& error);
-
-// The same file written again with only what playing it needs: its header, and
-// per track the channel messages (each with its status byte), the tempo
-// changes and the end-of-track event at the same ticks. For readers that do not
-// cope with the whole variety of the format.
-bool rewriteStandardMidiFile (std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
-                              std::string& error);
 
 } // namespace KorvelTools
