@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Installs a Korvel Debian package on this machine with apt, meets it as a
+# musician would (a host finds the plug-in by itself, the commands on the PATH
+# work, the menu entry starts the program), then removes it and checks that
+# nothing of it stays behind.
+#   scripts/check-package.sh PATH/korvel_<version>_amd64.deb
+# It changes the system (root, or sudo): meant for CI's throwaway machine.
+set -euo pipefail
+deb=$(readlink -f "$1")
+SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q "$@"; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=()
+fail() { echo "FAILED: $*"; failures+=("$*"); }
+ok() { echo "ok: $*"; }
+
+# The file system outside home and temporary folders, to compare after removal.
+snapshot() { find /usr /etc /opt -xdev 2>/dev/null | LC_ALL=C sort; }
+
+if dpkg-query -W -f='${Status}' korvel 2>/dev/null | grep -q 'install ok installed'; then
+  echo "removing the korvel package already installed"; apt_get purge korvel >/dev/null
+fi
+snapshot >"$work/before"
+
+# A clean machine has only what Depends pulls in: every library that the
+# package's files load must come from a package that Depends names.
+depends=$(dpkg-deb -f "$deb" Depends)
+declare -A named=()
+IFS=',|' read -r -a alternatives <<<"$depends"
+for entry in "${alternatives[@]}"; do read -r name _ <<<"$entry"; named[$name]=1; done
+owner_of() {  # the package owning a library file, whichever side of the /usr merge it is listed on
+  local path
+  for path in "$1" "${1#/usr}" "/usr$1" "$(readlink -f "$1")"; do
+    dpkg -S "$path" 2>/dev/null | head -n1 | cut -d: -f1 && return
+  done
+}
+dpkg-deb -x "$deb" "$work/contents"
+missing_dependency=0
+while IFS= read -r -d '' file; do
+  readelf -h "$file" >/dev/null 2>&1 || continue
+  # The libraries the file names itself (not those they load in turn), found where the loader finds them.
+  declare -A found_at=()
+  while read -r library path; do found_at[$library]=$path; done \
+    < <(ldd "$file" | sed -n 's/^[[:space:]]*\([^ ]*\) => \(\/[^ ]*\).*/\1 \2/p')
+  for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    owner=$(owner_of "${found_at[$library]:-$library}")
+    if [[ -z "$owner" || -z "${named[$owner]:-}" ]]; then
+      fail "${file#"$work"/contents} needs $library from '${owner:-no package}', which Depends does not name"
+      missing_dependency=1
+    fi
+  done
+  unset found_at
+done < <(find "$work/contents" -type f -print0)
+((missing_dependency)) || ok "Depends names the package of every library loaded: $depends"
+
+apt_get install --no-install-recommends "$deb" >/dev/null
+ok "installed $(dpkg-query -W -f='${Package} ${Version}' korvel)"
+
+# --- Ardour finds the plug-in in the standard folder by itself -----------------
+# Ardour's plug-in manager walks its default VST 3 folders when a session is
+# made; a bundle it has not met yet is logged as new, and its out-of-process
+# scanner indexes it. A second session then lists the plug-in and loads it.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+mkdir -p "$XDG_CONFIG_HOME/ardour7"
+cat >"$XDG_CONFIG_HOME/ardour7/config" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour><Config><Option name="hide-dummy-backend" value="0"/></Config></Ardour>
+EOF
+cat >"$work/session.lua" <<'EOF'
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_sample_rate(48000)
+AudioEngine:start(false)
+local session = create_session(arg[1], "check", 48000)
+for info in ARDOUR.LuaAPI.list_plugins():iter() do
+  if info.type == ARDOUR.PluginType.VST3 then
+    local plugin = ARDOUR.LuaAPI.new_plugin(session, info.name, ARDOUR.PluginType.VST3, "")
+    print(string.format("VST3|%s|%s|%s", info.name, info.path, plugin:isnil() and "not loaded" or "loaded"))
+  end
+end
+io.stdout:flush()
+close_session()
+EOF
+ardour_session() { (cd "$work" && rm -rf "$work/session" && timeout 120 ardour7-lua "$work/session.lua" "$work/session" 2>&1) || true; }
+ardour_session >"$work/ardour-1.log"
+scan_log="$XDG_CONFIG_HOME/ardour7/plugin_metadata/scan_log"
+mapfile -t found < <(sed -n 's/.*type="VST3" path="\([^"]*\)".*/\1/p' "$scan_log" 2>/dev/null)
+if printf '%s\n' "${found[@]}" | grep -qx /usr/lib/vst3/Korvel.vst3; then
+  ok "Ardour found /usr/lib/vst3/Korvel.vst3 in its own search path"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f "${found[@]}" >"$work/scan.log" 2>&1 || true
+  ardour_session >"$work/ardour-2.log"
+  listed=$(grep '^VST3|' "$work/ardour-2.log" | grep '|/usr/lib/vst3/Korvel.vst3/' || true)
+  if grep -q '|loaded$' <<<"$listed"; then
+    ok "Ardour lists and loads it: $listed"
+  else
+    cat "$work/scan.log"; tail -n 20 "$work/ardour-2.log"; fail "Ardour did not list or load the installed plug-in"
+  fi
+else
+  tail -n 20 "$work/ardour-1.log"; fail "Ardour's plug-in search did not find /usr/lib/vst3/Korvel.vst3 (found: ${found[*]:-nothing})"
+fi
+
+# --- korvel-render on the PATH renders the demo scale ----------------------------
+render=$(command -v korvel-render || true)
+if [[ "$render" != /usr/bin/korvel-render ]]; then
+  fail "korvel-render is not the installed one on the PATH: '${render}'"
+elif (cd "$work" && korvel-render -q --tuning /usr/share/korvel/just-intonation-5-limit.scl \
+        --notes "60:0:1 64:0:1 67:0:1" --length 1.5 -o demo.wav) &&
+     [[ $(stat -c %s "$work/demo.wav") -gt 200000 ]] &&
+     [[ -n $(od -An -v -tx1 -j 1000 -N 100000 "$work/demo.wav" | tr -d ' 0\n') ]]; then
+  ok "korvel-render rendered the demo scale with the installed plug-in ($(stat -c %s "$work/demo.wav") bytes)"
+else
+  fail "korvel-render did not render the demo scale"
+fi
+
+# Manual pages render without a warning from groff.
+for page in $(dpkg -L korvel | grep '/man1/.*\.1\.gz$'); do
+  if warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1) && [[ -z "$warnings" ]]; then
+    ok "manual page $(basename "$page") renders cleanly"
+  else
+    fail "manual page $page: $warnings"
+  fi
+done
+
+# --- The program, started as the menu starts it ----------------------------------
+desktop=/usr/share/applications/korvel.desktop
+if [[ -f "$desktop" ]]; then
+  desktop-file-validate "$desktop" && ok "desktop entry is valid" || fail "desktop entry is not valid"
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  ls /usr/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 && ok "icon '$icon' is in the hicolor theme" ||
+    fail "icon '$icon' is not in the hicolor theme"
+  # The menu's command, its field codes dropped, asked for the version.
+  read -r -a command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[a-zA-Z]//g')
+  if version=$(timeout 30 "${command[@]}" --version 2>&1) && grep -q "$(dpkg-query -W -f='${Version}' korvel)" <<<"$version"; then
+    ok "'${command[*]} --version' answers: $version"
+  else
+    fail "'${command[*]} --version' did not answer with the version: $version"
+  fi
+fi
+
+# --- Removal leaves nothing behind ------------------------------------------------
+apt_get remove korvel >/dev/null
+status=$(dpkg-query -W -f='${db:Status-Abbrev}' korvel 2>/dev/null || true)
+snapshot >"$work/after"
+if [[ "$status" == rc* ]]; then
+  fail "apt-get remove left configuration files: $(dpkg-query -W -f='${Conffiles}' korvel)"
+  apt_get purge korvel >/dev/null
+fi
+if left=$(diff "$work/before" "$work/after"); then
+  ok "apt-get remove korvel left nothing behind"
+else
+  fail "the file system differs after removal: $left"
+fi
+
+if ((${#failures[@]})); then
+  echo "package check FAILED (${#failures[@]})"; exit 1
+fi
+echo "package check passed"
