@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs a Korvel Debian package on this machine with apt, meets it as a
-# musician would (a host finds the plug-in by itself, the commands on the PATH
-# work, the menu entry starts the program), then removes it and checks that
-# nothing of it stays behind.
+# Checks a Korvel package as a musician meets it.
 #   scripts/check-package.sh PATH/korvel_<version>_amd64.deb
-# It changes the system (root, or sudo): meant for CI's throwaway machine.
+#     installs it on this machine with apt, checks that a host finds the plug-in
+#     by itself, that the commands on the PATH work and the menu entry starts the
+#     program, then removes it and checks that nothing of it stays behind. It
+#     changes the system (root, or sudo): meant for CI's throwaway machine.
+#   scripts/check-package.sh PATH/Korvel-<version>-win64.zip [WINE_SCRATCH]
+#     unpacks the zip and renders the demo scale with its korvel-render.exe under
+#     Wine, which finds the plug-in in VST3\ beside itself.
 set -euo pipefail
-deb=$(readlink -f "$1")
+package=$(readlink -f "$1")
+root=$(cd "$(dirname "$0")/.." && pwd)
 SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
 apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q "$@"; }
 
@@ -15,6 +19,40 @@ trap 'rm -rf "$work"' EXIT
 failures=()
 fail() { echo "FAILED: $*"; failures+=("$*"); }
 ok() { echo "ok: $*"; }
+finish() {
+  if ((${#failures[@]})); then
+    echo "package check FAILED (${#failures[@]})"; exit 1
+  fi
+  echo "package check passed"; exit 0
+}
+# A WAV file of at least `bytes` bytes whose samples are not all zero.
+sounding_wav() {
+  [[ -f "$1" && $(stat -c %s "$1") -gt $2 && -n $(od -An -v -tx1 -j 1000 -N 100000 "$1" | tr -d ' 0\n') ]]
+}
+demo_notes="60:0:1 64:0:1 67:0:1"
+
+if [[ "$package" == *.zip ]]; then
+  cmake -E chdir "$work" cmake -E tar xf "$package"
+  folder=$(find "$work" -mindepth 1 -maxdepth 1 -type d)
+  for file in korvel-render.exe VST3/Korvel.vst3 Scales/just-intonation-5-limit.scl; do
+    [[ -f "$folder/$file" ]] || fail "the zip lacks $file"
+  done
+  scratch=${2:-$work/wine}
+  (
+    source "$root/scripts/wine-env.sh" "$scratch" >/dev/null 2>&1
+    cd "$folder"
+    timeout 120 /usr/lib/wine/wine64 korvel-render.exe -q --tuning 'Scales\just-intonation-5-limit.scl' \
+      --notes "$demo_notes" --length 1.5 -o demo.wav </dev/null
+    wineserver -k || true
+  ) || true
+  if sounding_wav "$folder/demo.wav" 200000; then
+    ok "korvel-render.exe from the zip rendered the demo scale under Wine with the plug-in beside it"
+  else
+    fail "korvel-render.exe from the zip did not render the demo scale"
+  fi
+  finish
+fi
+deb=$package
 
 # The file system outside home and temporary folders, to compare after removal.
 snapshot() { find /usr /etc /opt -xdev 2>/dev/null | LC_ALL=C sort; }
@@ -105,9 +143,7 @@ render=$(command -v korvel-render || true)
 if [[ "$render" != /usr/bin/korvel-render ]]; then
   fail "korvel-render is not the installed one on the PATH: '${render}'"
 elif (cd "$work" && korvel-render -q --tuning /usr/share/korvel/just-intonation-5-limit.scl \
-        --notes "60:0:1 64:0:1 67:0:1" --length 1.5 -o demo.wav) &&
-     [[ $(stat -c %s "$work/demo.wav") -gt 200000 ]] &&
-     [[ -n $(od -An -v -tx1 -j 1000 -N 100000 "$work/demo.wav" | tr -d ' 0\n') ]]; then
+        --notes "$demo_notes" --length 1.5 -o demo.wav) && sounding_wav "$work/demo.wav" 200000; then
   ok "korvel-render rendered the demo scale with the installed plug-in ($(stat -c %s "$work/demo.wav") bytes)"
 else
   fail "korvel-render did not render the demo scale"
@@ -152,7 +188,4 @@ else
   fail "the file system differs after removal: $left"
 fi
 
-if ((${#failures[@]})); then
-  echo "package check FAILED (${#failures[@]})"; exit 1
-fi
-echo "package check passed"
+finish
