@@ -14,6 +14,7 @@ if [[ "${1:-}" == "--test" ]]; then
     g++-mingw-w64-x86-64-posix wine64 wine xvfb xauth   # Windows build, tests under Wine
     clang libclang-rt-14-dev                            # libFuzzer targets
     ardour                                              # an independent VST 3 host's scanner
+    desktop-file-utils groff-base                       # package check: menu entry, manual pages
     libsmf-dev                                          # a second MIDI file reader, the tests' oracle
   )
 fi

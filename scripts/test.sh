@@ -63,6 +63,15 @@ else
   rm -rf "$validator_home"
 fi
 
+step "Debian package: built, installed with apt, checked, removed"
+# From the release tree above; the check installs it on this machine.
+if deb=$(scripts/package.sh linux build/linux | tail -n1) && [[ -f "$deb" ]]; then
+  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
+  scripts/check-package.sh "$deb" || failures+=("debian package")
+else
+  failures+=("debian package")
+fi
+
 step "Windows build"
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_WERROR=ON -DKORVEL_BENCH=OFF >/dev/null
@@ -76,6 +85,14 @@ step "Windows tests under Wine"
   cd build/windows && ctest --output-on-failure -j1
 ) || failures+=("windows tests")
 (source scripts/wine-env.sh "$root/build/wine" >/dev/null 2>&1; wineserver -k) || true
+
+step "Windows zip"
+if zip=$(scripts/package.sh windows build/windows | tail -n1) && [[ -f "$zip" ]]; then
+  echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
+  scripts/check-package.sh "$zip" "$root/build/wine" || failures+=("windows zip")
+else
+  failures+=("windows zip")
+fi
 
 step "Fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
