@@ -1,0 +1,34 @@
+// A shared library opened by path, with the system's error code for each step,
+// for hosts that report every step of loading on their own (the standalone
+// program logs each one). The library stays loaded until close() or destruction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Steinberg {
+namespace Hosting {
+
+class SharedLibrary
+{
+public:
+	SharedLibrary () = default;
+	~SharedLibrary () { close (); }
+	SharedLibrary (const SharedLibrary&) = delete;
+	SharedLibrary& operator= (const SharedLibrary&) = delete;
+
+	// `path` is UTF-8. False with the system's error code (GetLastError on
+	// Windows, errno on Linux: ENOENT for a missing file, ENOEXEC for a file
+	// that is no loadable library) when it does not load.
+	bool open (const std::string& path, uint32_t& errorCode);
+	bool isOpen () const { return handle != nullptr; }
+	// Null with the error code when the library does not export `name`.
+	void* symbol (const char* name, uint32_t& errorCode) const;
+	void close ();
+
+private:
+	void* handle = nullptr;
+};
+
+} // namespace Hosting
+} // namespace Steinberg

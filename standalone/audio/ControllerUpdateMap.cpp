@@ -1,0 +1,23 @@
+#include "ControllerUpdateMap.h"
+
+namespace Quell {
+
+void ControllerUpdateMap::update (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value, bool changed)
+{
+	std::lock_guard<std::mutex> guard (lock);
+	entries[id] = {changed, value};
+}
+
+void ControllerUpdateMap::flush (Steinberg::Vst::IEditController& controller)
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (auto& [id, entry] : entries)
+	{
+		if (!entry.changed)
+			continue;
+		controller.setParamNormalized (id, entry.value);
+		entry.changed = false;
+	}
+}
+
+} // namespace Quell

@@ -1,0 +1,33 @@
+#include "ProgramBody.h"
+
+#include "diagnostics/DebugLog.h"
+
+namespace KorvelApp {
+
+void runProgramBody (HostEnvironment environment)
+{
+	Quell::DebugLog::SetOwner (Quell::LogOwner::Standalone);
+	if (Quell::PrepareFolders () && Quell::DebugLog::Open ())
+		Quell::DebugLog::WriteSystemReport ();
+	Quell::DebugLog::WriteSeparator ();
+
+	auto* host = new CHost (std::move (environment));
+	host->createFrameWindow ();
+	host->midiMessages ().setCapacity (1024);
+	host->openAudioDevice (Quell::kDeviceTypeNone, nullptr);
+	if (host->loadVstPlugin ())
+	{
+		if (host->checkBusLayout ())
+		{
+			Quell::DebugLog::WriteSeparator ();
+			host->startAudio ();
+			host->runMessageLoop ();
+			host->stopAudio ();
+		}
+		host->unloadVstPlugin ();
+	}
+	host->release ();
+	Quell::DebugLog::WriteSeparator ();
+}
+
+} // namespace KorvelApp

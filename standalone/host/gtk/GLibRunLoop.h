@@ -1,0 +1,46 @@
+// The run loop a Linux plug-in view uses for its timers and file-descriptor
+// events, served by the GLib main loop the program's window runs on. A handler
+// is called on the main thread until it is unregistered, and never after.
+#pragma once
+
+#include "hosting/refcounted.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <glib.h>
+
+#include <vector>
+
+namespace KorvelApp {
+
+class GLibRunLoop : public Steinberg::Hosting::RefCounted<Steinberg::Linux::IRunLoop>
+{
+public:
+	// `context` null means the default main context.
+	explicit GLibRunLoop (GMainContext* context = nullptr) : context (context) {}
+	~GLibRunLoop () override;
+
+	Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+	                                                    Steinberg::Linux::FileDescriptor fd) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+	                                             Steinberg::Linux::TimerInterval milliseconds) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) SMTG_OVERRIDE;
+
+	size_t registrations () const { return sources.size (); }
+
+private:
+	struct Registration
+	{
+		Steinberg::FUnknown* handler; // the IEventHandler or ITimerHandler, referenced
+		GSource* source;
+		bool timer;
+	};
+	void add (Steinberg::FUnknown* handler, GSource* source, bool timer);
+	Steinberg::tresult remove (Steinberg::FUnknown* handler, bool timer);
+
+	GMainContext* context;
+	std::vector<Registration> sources;
+};
+
+} // namespace KorvelApp
