@@ -1,0 +1,270 @@
+// The processing state machine as devices come and go, the automatic device
+// choice as the host runs it, and one device buffer through the host: events
+// from the MIDI ring, edits in, output changes back to the controller, the
+// conversion into the device's format.
+#include "HostTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace KorvelTest {
+namespace {
+
+using namespace Steinberg;
+using KorvelApp::HostState;
+
+FakeDeviceSpec device48k (std::u16string name = u"Speakers")
+{
+	FakeDeviceSpec spec;
+	spec.name = std::move (name);
+	return spec;
+}
+
+class HostAudioTest : public HostTest
+{
+protected:
+	FakeDevice& loadWithDevice (FakeDeviceSpec spec = device48k ())
+	{
+		makeHost (KORVEL_TEST_MODULE, {spec})->createFrameWindow ();
+		host->midiMessages ().setCapacity (1024);
+		EXPECT_TRUE (host->openAudioDevice (Quell::kDeviceTypeNone, nullptr));
+		EXPECT_TRUE (host->loadVstPlugin ());
+		return *static_cast<FakeDevice*> (host->currentDevice ());
+	}
+	std::vector<std::string> stateCalls () const
+	{
+		std::vector<std::string> calls;
+		for (const std::string& line : traceLines ())
+			if (line.rfind ("set", 0) == 0)
+				calls.push_back (line);
+		return calls;
+	}
+};
+
+TEST_F (HostAudioTest, StartAndStopWalkTheStatesInOrder)
+{
+	loadWithDevice ();
+	clearTrace ();
+	host->startAudio ();
+	EXPECT_EQ (host->hostState (), HostState::Processing);
+	EXPECT_EQ (stateCalls (), (std::vector<std::string> {"setupProcessing 48000 480", "setActive 1", "setProcessing 1"}));
+
+	clearTrace ();
+	host->stopAudio ();
+	EXPECT_EQ (host->hostState (), HostState::ProcessingSetUp);
+	EXPECT_EQ (stateCalls (), (std::vector<std::string> {"setProcessing 0", "setActive 0"}));
+
+	// From 3 the set-up is renewed and the walk goes up again.
+	host->startAudio ();
+	EXPECT_EQ (host->hostState (), HostState::Processing);
+
+	clearTrace ();
+	host->closeAudioDevice ();
+	EXPECT_EQ (host->hostState (), HostState::Initialized);
+	EXPECT_EQ (stateCalls (), (std::vector<std::string> {"setProcessing 0", "setActive 0"}));
+	EXPECT_EQ (host->currentDevice (), nullptr);
+	EXPECT_EQ (logLines ().back (), "オーディオ出力を終了しました。");
+}
+
+TEST_F (HostAudioTest, UnloadWhileProcessingStepsDownFirst)
+{
+	loadWithDevice ();
+	host->startAudio ();
+	clearTrace ();
+	host->unloadVstPlugin ();
+	EXPECT_TRUE (containsInOrder (traceLines (), {"setProcessing 0", "setActive 0", "view removed", "controller terminate",
+	                                              "processor terminate", "ExitDll"}));
+	EXPECT_EQ (host->hostState (), HostState::Unloaded);
+}
+
+struct StuckState
+{
+	const char* fault;
+	HostState state;
+};
+
+class StateFailureTest : public HostAudioTest, public ::testing::WithParamInterface<StuckState>
+{
+};
+
+TEST_P (StateFailureTest, RefusedStepLeavesTheStateWhereItWas)
+{
+	fault (GetParam ().fault);
+	loadWithDevice ();
+	host->startAudio ();
+	EXPECT_EQ (host->hostState (), GetParam ().state);
+	host->stopAudio ();
+	EXPECT_LE (static_cast<int> (host->hostState ()), static_cast<int> (HostState::ProcessingSetUp));
+}
+
+INSTANTIATE_TEST_SUITE_P (Steps, StateFailureTest,
+                          ::testing::Values (StuckState {"setupProcessing", HostState::Initialized},
+                                             StuckState {"setActive", HostState::ProcessingSetUp},
+                                             StuckState {"setProcessing", HostState::Active}),
+                          [] (const ::testing::TestParamInfo<StuckState>& info) { return std::string (info.param.fault); });
+
+TEST_F (HostAudioTest, WithoutDeviceAudioStopsAtActiveAndTheMessageIsShownOnce)
+{
+	makeHost (KORVEL_TEST_MODULE)->createFrameWindow ();
+	EXPECT_FALSE (host->openAudioDevice (Quell::kDeviceTypeNone, nullptr));
+	ASSERT_TRUE (host->loadVstPlugin ());
+	clearTrace ();
+	host->startAudio ();
+	EXPECT_EQ (host->hostState (), HostState::Active);
+	EXPECT_EQ (stateCalls (),
+	           (std::vector<std::string> {"setupProcessing 44100 1024", "setActive 1", "setProcessing 1", "setProcessing 0"}));
+	ASSERT_EQ (shell.messages.size (), 1u);
+	EXPECT_EQ (shell.messages[0], u"オーディオドライバが使用できません。");
+	EXPECT_TRUE (containsInOrder (logLines (), {"オーディオドライバを列挙します。", "オーディオドライバが使用できません。"}));
+}
+
+TEST_F (HostAudioTest, OpeningLogsTheChosenDeviceAndItsFormat)
+{
+	FakeDeviceSpec spec = device48k ();
+	spec.preferred = 128; // below 10 ms: raised to 480
+	loadWithDevice (spec);
+	EXPECT_TRUE (containsInOrder (logLines (), {"オーディオドライバを列挙します。",
+#if defined(_WIN32)
+	                                            "Windowsドライバ : Speakers",
+#else
+	                                            "ALSAドライバ : Speakers",
+#endif
+	                                            "オーディオドライバをロードします : Speakers", "サンプルレート : 48.0kHz",
+	                                            "バッファ長 : 480 (10.000msec)", "フォーマット：Int 16bit",
+	                                            "オーディオ出力を開始しました。"}));
+	EXPECT_EQ (host->currentBlockSize (), 480);
+	EXPECT_EQ (host->currentSampleRate (), 48000.0);
+}
+
+TEST_F (HostAudioTest, NamedDeviceIsTakenAndAMissingNameFallsBackToTheSearch)
+{
+	FakeDeviceSpec only44k = device48k (u"Headphones");
+	only44k.rates = Quell::kRate44100;
+	makeHost (KORVEL_TEST_MODULE, {device48k (u"Speakers"), only44k});
+	ASSERT_TRUE (host->openAudioDevice (Quell::kDeviceTypeSystem, u"Headphones"));
+	EXPECT_EQ (std::u16string (host->currentDevice ()->getName ()), u"Headphones");
+	ASSERT_TRUE (host->openAudioDevice (Quell::kDeviceTypeSystem, u"Gone"));
+	EXPECT_EQ (std::u16string (host->currentDevice ()->getName ()), u"Speakers");
+}
+
+TEST_F (HostAudioTest, FailuresWhileOpeningAreLoggedAndCloseTheDevice)
+{
+	// A device that opens during the search but not afterwards.
+	struct FlakyList : FakeDeviceList
+	{
+		using FakeDeviceList::FakeDeviceList;
+		int created = 0;
+		Quell::CAudioDevice* createDevice (int32_t i) override
+		{
+			FakeDeviceSpec spec = device48k ();
+			spec.opens = ++created == 1;
+			return new FakeDevice (spec, i, Quell::kDeviceTypeSystem);
+		}
+	};
+	KorvelApp::HostEnvironment environment;
+	environment.pluginPath = KORVEL_TEST_MODULE;
+	environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };
+	environment.makeSystemList = [] {
+		return std::make_unique<FlakyList> (std::vector<FakeDeviceSpec> {device48k ()}, Quell::kDeviceTypeSystem);
+	};
+	host = new KorvelApp::CHost (std::move (environment));
+	EXPECT_FALSE (host->openAudioDevice (Quell::kDeviceTypeNone, nullptr));
+	EXPECT_TRUE (containsInOrder (logLines (), {"オーディオドライバをロードします : Speakers", "ロード失敗。",
+	                                            "オーディオ出力を終了しました。", "オーディオドライバが使用できません。"}));
+	EXPECT_EQ (host->currentDevice (), nullptr);
+}
+
+TEST_F (HostAudioTest, OneBufferCarriesNotesEditsAndTheConvertedOutput)
+{
+	FakeDevice& device = loadWithDevice ();
+	host->startAudio ();
+	ASSERT_EQ (host->hostState (), HostState::Processing);
+	clearTrace ();
+
+	const uint8_t noteOn[4] = {0x91, 60, 127, 0};
+	const uint8_t silentNoteOn[4] = {0x90, 62, 0, 0};
+	const uint8_t noteOff[4] = {0x80, 64, 64, 0};
+	const uint8_t controller[4] = {0xB0, 7, 100, 0};
+	for (const uint8_t* message : {noteOn, silentNoteOn, controller, noteOff})
+		host->onMidiData (message);
+	host->performEdit (7, 0.5);
+
+	std::vector<int16_t> buffer (static_cast<size_t> (device.frames) * 2, 12345);
+	ASSERT_TRUE (device.render (buffer.data ()));
+	EXPECT_EQ (traceLines (), (std::vector<std::string> {"noteOn 1 60 1.000000 -1", "noteOff 0 62 0.000000",
+	                                                     "noteOff 0 64 0.503937", "param 7 0.500000"}));
+	// The test processor writes s / 64 on the left and its negative on the
+	// right: 16-bit, interleaved, clamped at full scale.
+	EXPECT_EQ (buffer[0], 0);
+	EXPECT_EQ (buffer[2 * 32], 16383);
+	EXPECT_EQ (buffer[2 * 32 + 1], -16383);
+	EXPECT_EQ (buffer[2 * 100], 32767);
+	EXPECT_EQ (buffer[2 * 100 + 1], -32767);
+
+	// The processor's output change reaches the controller on the timer.
+	clearTrace ();
+	host->deliverControllerUpdates ();
+	EXPECT_EQ (traceLines (), (std::vector<std::string> {"controller setParamNormalized 7 0.250000"}));
+	// Nothing changed since: nothing is sent again.
+	clearTrace ();
+	host->deliverControllerUpdates ();
+	EXPECT_TRUE (traceLines ().empty ());
+}
+
+TEST_F (HostAudioTest, BufferOutsideProcessingIsRefusedAndQueuedNotesAreDroppedAtStart)
+{
+	FakeDevice& device = loadWithDevice ();
+	const uint8_t noteOn[4] = {0x90, 60, 100, 0};
+	host->onMidiData (noteOn);
+	std::vector<int16_t> buffer (static_cast<size_t> (device.frames) * 2);
+	host->startAudio ();
+	clearTrace ();
+	ASSERT_TRUE (device.render (buffer.data ()));
+	EXPECT_TRUE (traceLines ().empty ()) << traceLines ().front ();
+	host->stopAudio ();
+	EXPECT_FALSE (device.render (buffer.data ()));
+}
+
+TEST_F (HostAudioTest, ResetRequestRestartsTheSameDevice)
+{
+	loadWithDevice (device48k (u"Interface"));
+	host->startAudio ();
+	host->requestReset ();
+	EXPECT_EQ (shell.restartRequests, 1);
+	host->restartAudioDevice ();
+	EXPECT_EQ (host->hostState (), HostState::Processing);
+	EXPECT_EQ (std::u16string (host->currentDevice ()->getName ()), u"Interface");
+	EXPECT_TRUE (containsInOrder (logLines (), {"オーディオドライバを再起動します。", "オーディオ出力を終了しました。",
+	                                            "オーディオドライバをロードします : Interface",
+	                                            "オーディオ出力を開始しました。"}));
+}
+
+// The real plug-in through the host: loads, passes the bus check, and sounds.
+TEST_F (HostAudioTest, RealPluginLoadsAndPlaysANote)
+{
+	makeHost (KORVEL_PLUGIN_PATH, {device48k ()})->createFrameWindow ();
+	host->midiMessages ().setCapacity (1024);
+	ASSERT_TRUE (host->openAudioDevice (Quell::kDeviceTypeNone, nullptr));
+	ASSERT_TRUE (host->loadVstPlugin ());
+	EXPECT_TRUE (host->checkBusLayout ());
+	host->startAudio ();
+	ASSERT_EQ (host->hostState (), HostState::Processing);
+	auto& device = *static_cast<FakeDevice*> (host->currentDevice ());
+	const uint8_t noteOn[4] = {0x90, 69, 100, 0};
+	host->onMidiData (noteOn);
+	std::vector<int16_t> buffer (static_cast<size_t> (device.frames) * 2);
+	int peak = 0;
+	for (int block = 0; block < 4; ++block)
+	{
+		ASSERT_TRUE (device.render (buffer.data ()));
+		for (int16_t sample : buffer)
+			peak = std::max (peak, std::abs (static_cast<int> (sample)));
+	}
+	EXPECT_GT (peak, 100);
+	host->stopAudio ();
+	host->unloadVstPlugin ();
+	EXPECT_EQ (logLines ().back (), "VSTiプラグインをアンロードしました。");
+}
+
+} // namespace
+} // namespace KorvelTest

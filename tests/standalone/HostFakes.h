@@ -1,0 +1,190 @@
+// Stand-ins for the host's platform parts: a window shell that records what the
+// host asks of it, and an audio device (with its list) that plays into memory
+// when the test calls its callback.
+#pragma once
+
+#include "CHost.h"
+
+#include <string>
+#include <vector>
+
+namespace KorvelTest {
+
+struct ShellRecord
+{
+	bool mainWindow = false;
+	bool failMainWindow = false;
+	bool resizable = false;
+	bool editorWindow = false;
+	bool shown = false;
+	bool destroyed = false;
+	int32_t width = 0, height = 0;
+	int setClientSizeCalls = 0;
+	int restartRequests = 0;
+	std::vector<std::u16string> messages;
+	Steinberg::FUnknown* extension = nullptr;
+};
+
+class FakeShell : public KorvelApp::HostShell
+{
+public:
+	explicit FakeShell (ShellRecord& record) : record (record) {}
+	~FakeShell () override { record.destroyed = true; }
+
+	bool createMainWindow (uint32_t& code) override
+	{
+		code = 8;
+		record.mainWindow = !record.failMainWindow;
+		return record.mainWindow;
+	}
+	bool hasMainWindow () const override { return record.mainWindow; }
+	void setResizable (bool resizable) override { record.resizable = resizable; }
+	bool createEditorWindow () override { return record.editorWindow = record.mainWindow; }
+	void destroyEditorWindow () override { record.editorWindow = false; }
+	bool hasEditorWindow () const override { return record.editorWindow; }
+	bool createKeyboardStrip () override { return record.mainWindow; }
+	void showMainWindow () override { record.shown = true; }
+	void* editorWindowHandle () const override { return reinterpret_cast<void*> (0x1234); }
+	Steinberg::FIDString editorPlatformType () const override { return "TestWindow"; }
+	void clientSize (int32_t& w, int32_t& h) const override { w = record.width; h = record.height; }
+	void setClientSize (int32_t w, int32_t h) override
+	{
+		record.width = w;
+		record.height = h;
+		++record.setClientSizeCalls;
+	}
+	void* mainWindowHandle () const override { return nullptr; }
+	void runMessageLoop () override {}
+	void postRestartRequest () override { ++record.restartRequests; }
+	void showErrorMessage (std::u16string_view text) override { record.messages.emplace_back (text); }
+	Steinberg::FUnknown* frameExtension (const Steinberg::TUID iid) override
+	{
+		return record.extension && Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Linux::IRunLoop::iid)
+		           ? record.extension
+		           : nullptr;
+	}
+
+private:
+	ShellRecord& record;
+};
+
+// One entry of a fake device list: its name, the rates it supports, whether
+// it opens, and its buffer sizes.
+struct FakeDeviceSpec
+{
+	std::u16string name;
+	uint32_t rates = Quell::kRate48000;
+	bool opens = true;
+	int32_t minimum = 64, maximum = 4096, preferred = 256, granularity = 0;
+	uint32_t format = Quell::kFormatInt16;
+	bool interleaved = true;
+	bool starts = true;
+};
+
+class FakeDevice : public Quell::CAudioDevice
+{
+public:
+	FakeDevice (const FakeDeviceSpec& spec, int32_t index, Quell::DeviceType type)
+	    : spec (spec), index (index), type (type)
+	{
+	}
+	~FakeDevice () override { close (); }
+	int32_t getIndex () const override { return index; }
+	const char16_t* getName () const override { return spec.name.c_str (); }
+	bool isInterleaved () const override { return spec.interleaved; }
+	Quell::DeviceType getType () const override { return type; }
+	uint32_t getSampleFormat () const override { return spec.format; }
+	uint32_t getSampleRate () const override { return rate; }
+	uint32_t getSupportedSampleRates () const override { return state >= Quell::kStateOpen ? spec.rates : 0; }
+	bool getBufferSize (uint32_t, int32_t* mn, int32_t* mx, int32_t* pref, int32_t* gran) override
+	{
+		if (state < Quell::kStateOpen || (!mn && !mx && !pref && !gran))
+			return false;
+		if (mn) *mn = spec.minimum;
+		if (mx) *mx = spec.maximum;
+		if (pref) *pref = spec.preferred;
+		if (gran) *gran = spec.granularity;
+		return true;
+	}
+	bool open (void*) override
+	{
+		if (spec.opens)
+			state = Quell::kStateOpen;
+		return spec.opens;
+	}
+	bool close () override
+	{
+		unprepare ();
+		state = Quell::kStateClosed;
+		return true;
+	}
+	bool prepare (uint32_t rateFlag, int32_t frames, IDataProvider* client) override
+	{
+		if (state != Quell::kStateOpen || !client->prepare (spec.format, rateFlag, frames, spec.interleaved))
+			return false;
+		provider = client;
+		rate = rateFlag;
+		this->frames = frames;
+		state = Quell::kStatePrepared;
+		return true;
+	}
+	bool unprepare () override
+	{
+		stop ();
+		if (state == Quell::kStatePrepared)
+			state = Quell::kStateOpen;
+		return true;
+	}
+	bool start () override
+	{
+		if (state != Quell::kStatePrepared || !spec.starts)
+			return false;
+		state = Quell::kStateRunning;
+		return true;
+	}
+	bool stop () override
+	{
+		if (state == Quell::kStateRunning || state == Quell::kStateFailed)
+			state = Quell::kStatePrepared;
+		return true;
+	}
+	// One device buffer, as the device's thread would ask for it.
+	bool render (void* buffer1, void* buffer2 = nullptr)
+	{
+		bool ok = provider && provider->process (buffer1, buffer2);
+		if (!ok)
+			state = Quell::kStateFailed;
+		return ok;
+	}
+	int32_t frames = 0;
+
+private:
+	FakeDeviceSpec spec;
+	int32_t index;
+	Quell::DeviceType type;
+	uint32_t rate = 0;
+	IDataProvider* provider = nullptr;
+};
+
+class FakeDeviceList : public Quell::CAudioDeviceList
+{
+public:
+	FakeDeviceList (std::vector<FakeDeviceSpec> specs, Quell::DeviceType type) : specs (std::move (specs)), type (type) {}
+	int32_t getCount () const override { return static_cast<int32_t> (specs.size ()); }
+	const char16_t* getName (int32_t i) const override
+	{
+		return i >= 0 && i < getCount () ? specs[static_cast<size_t> (i)].name.c_str () : nullptr;
+	}
+	Quell::CAudioDevice* createDevice (int32_t i) override
+	{
+		if (i < 0 || i >= getCount ())
+			return nullptr;
+		return new FakeDevice (specs[static_cast<size_t> (i)], i, type);
+	}
+
+private:
+	std::vector<FakeDeviceSpec> specs;
+	Quell::DeviceType type;
+};
+
+} // namespace KorvelTest

@@ -1,0 +1,125 @@
+#include "HostTestSupport.h"
+
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/DebugLogTesting.h"
+#include "diagnostics/Utf8.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace KorvelTest {
+
+namespace fs = std::filesystem;
+
+void setVariable (const char* name, const std::string& value)
+{
+#if defined(_WIN32)
+	_putenv_s (name, value.c_str ());
+	SetEnvironmentVariableA (name, value.empty () ? nullptr : value.c_str ());
+#else
+	setenv (name, value.c_str (), 1);
+#endif
+}
+
+namespace {
+std::vector<std::string> readLines (const fs::path& file)
+{
+	std::ifstream in (file, std::ios::binary);
+	std::vector<std::string> lines;
+	std::string line;
+	while (std::getline (in, line))
+	{
+		if (!line.empty () && line.back () == '\r')
+			line.pop_back ();
+		lines.push_back (line);
+	}
+	return lines;
+}
+} // namespace
+
+void HostTest::SetUp ()
+{
+	std::random_device random;
+	scratch = fs::temp_directory_path () / ("korvel-host-" + std::to_string (random ()));
+	fs::create_directories (scratch);
+	Quell::Testing::ResetDiagnostics ();
+	Quell::Testing::OverrideBaseFolders ((scratch / "Documents").u16string (), (scratch / "Data").u16string ());
+	Quell::DebugLog::SetOwner (Quell::LogOwner::Standalone);
+	ASSERT_TRUE (Quell::PrepareFolders ());
+	ASSERT_TRUE (Quell::DebugLog::Open ());
+	setVariable ("KORVEL_TEST_TRACE", (scratch / "trace.txt").string ());
+	fault ("");
+}
+
+void HostTest::TearDown ()
+{
+	if (host)
+		host->release ();
+	host = nullptr;
+	Quell::Testing::ResetDiagnostics ();
+	std::error_code ignored;
+	fs::remove_all (scratch, ignored);
+}
+
+KorvelApp::CHost* HostTest::makeHost (const std::string& pluginPath, std::vector<FakeDeviceSpec> systemDevices,
+                                      std::vector<FakeDeviceSpec> lowLatencyDevices)
+{
+	KorvelApp::HostEnvironment environment;
+	environment.pluginPath = pluginPath;
+	environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };
+	environment.makeSystemList = [systemDevices] {
+		return std::make_unique<FakeDeviceList> (systemDevices, Quell::kDeviceTypeSystem);
+	};
+	environment.makeLowLatencyList = [lowLatencyDevices] {
+		return std::make_unique<FakeDeviceList> (lowLatencyDevices, Quell::kDeviceTypeLowLatency);
+	};
+	host = new KorvelApp::CHost (std::move (environment));
+	return host;
+}
+
+std::vector<std::string> HostTest::logLines () const
+{
+	const std::u16string& text = Quell::LogFolder ();
+#if defined(_WIN32)
+	fs::path folder (std::wstring (text.begin (), text.end ()));
+#else
+	fs::path folder (Quell::ToUtf8 (text));
+#endif
+	std::vector<std::string> lines;
+	for (const std::string& line : readLines (folder / "KorvelApp.log"))
+		lines.push_back (line.size () > 13 ? line.substr (13) : line);
+	return lines;
+}
+
+std::vector<std::string> HostTest::traceLines () const
+{
+	return readLines (scratch / "trace.txt");
+}
+
+void HostTest::clearTrace () const
+{
+	std::error_code ignored;
+	fs::remove (scratch / "trace.txt", ignored);
+}
+
+::testing::AssertionResult containsInOrder (const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+	size_t next = 0;
+	for (const std::string& line : lines)
+		if (next < wanted.size () && line == wanted[next])
+			++next;
+	if (next == wanted.size ())
+		return ::testing::AssertionSuccess ();
+	std::string all;
+	for (const std::string& line : lines)
+		all += "  " + line + "\n";
+	return ::testing::AssertionFailure () << "missing \"" << wanted[next] << "\" (in order) in:\n" << all;
+}
+
+} // namespace KorvelTest

@@ -1,0 +1,43 @@
+// What the host's tests share: a scratch folder for the program's log and the
+// test module's trace, the environment that steers the test module, and a host
+// built with the fake shell and fake device lists.
+#pragma once
+
+#include "HostFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace KorvelTest {
+
+void setVariable (const char* name, const std::string& value);
+
+class HostTest : public ::testing::Test
+{
+protected:
+	void SetUp () override;
+	void TearDown () override;
+
+	// A host loading `pluginPath`, with these device lists.
+	KorvelApp::CHost* makeHost (const std::string& pluginPath, std::vector<FakeDeviceSpec> systemDevices = {},
+	                            std::vector<FakeDeviceSpec> lowLatencyDevices = {});
+	// The program's log lines without their time stamps.
+	std::vector<std::string> logLines () const;
+	// The lines the test module traced.
+	std::vector<std::string> traceLines () const;
+	void clearTrace () const;
+	void fault (const std::string& name) const { setVariable ("KORVEL_TEST_FAULT", name); }
+
+	std::filesystem::path scratch;
+	ShellRecord shell;
+	KorvelApp::CHost* host = nullptr;
+};
+
+// True when `lines` holds `wanted` in this order (other lines may lie between).
+::testing::AssertionResult containsInOrder (const std::vector<std::string>& lines,
+                                            const std::vector<std::string>& wanted);
+
+} // namespace KorvelTest
