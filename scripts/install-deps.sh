@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libsndfile1-dev                     # the renderer's audio file writer
 )
+# The standalone program: its GTK window shell and the ALSA system device.
+packages+=(libgtk-3-dev libasound2-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     g++-mingw-w64-x86-64-posix wine64 wine xvfb xauth   # Windows build, tests under Wine
@@ -17,6 +19,8 @@ if [[ "${1:-}" == "--test" ]]; then
     desktop-file-utils groff-base                       # package check: menu entry, manual pages
     libsmf-dev                                          # a second MIDI file reader, the tests' oracle
   )
+  # The standalone program under Xvfb: clicks, screenshots, Japanese menu texts.
+  packages+=(xdotool imagemagick x11-utils fonts-ipafont-gothic)
 fi
 
 missing=()
