@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The program as a person meets it, on a private Xvfb display: it starts with the
+# built plug-in and shows its window "Kor-Vel" with the editor area, both menus
+# open, File > Exit ends it with exit code 0 and the log holds the load and
+# unload lines in order. Without the plug-in file it shows its message and
+# still exits with 0.
+# Usage: program_window_test.sh PROGRAM_FOLDER SCRATCH [EDITOR_REFERENCE_PNG]
+set -u
+program_folder=$1
+scratch=$2
+reference=${3:-}
+rm -rf "$scratch"; mkdir -p "$scratch/home"
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
+unset XDG_DOCUMENTS_DIR
+# No sound card and no ALSA configuration of our own: a null PCM as "default"
+# keeps the device message out of the way where a device exists.
+cat > "$HOME/.asoundrc" <<'ASOUND'
+pcm.!default { type null }
+ASOUND
+export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf
+
+fail() { echo "FAIL: $*"; [[ -f "$log" ]] && sed 's/^/  log: /' "$log"; exit 1; }
+
+# A display of our own.
+display=""
+for n in $(seq $((200 + RANDOM % 200)) 420); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  # Our own server must be the one answering (another user's may hold the number).
+  for _ in $(seq 50); do
+    kill -0 $xvfb 2>/dev/null || break
+    xdpyinfo -display ":$n" >/dev/null 2>&1 && { display=":$n"; break; }
+    sleep 0.1
+  done
+  [[ -n "$display" ]] && break
+  kill $xvfb 2>/dev/null
+done
+[[ -n "$display" ]] || { echo "no Xvfb display"; exit 1; }
+export DISPLAY=$display
+xdpyinfo >/dev/null || { echo "display $display not usable"; exit 1; }
+trap 'kill $xvfb 2>/dev/null' EXIT
+log=$HOME/Documents/Korvel/KorvelApp.log
+
+# Waits for a window with exactly this name; dismisses error dialogs ("Korvel")
+# on the way and counts them in $dialogs.
+dialogs=0
+wait_for_window() {
+  local name=$1 pid=$2
+  for _ in $(seq 150); do
+    local id; id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -1)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    dismiss_dialog
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+dismiss_dialog() {
+  local d; d=$(xdotool search --onlyvisible --name '^Korvel$' 2>/dev/null | head -1)
+  [[ -z "$d" ]] && return 0
+  dialogs=$((dialogs + 1)); echo "$dialogs" > "$scratch/dialogs"
+  xdotool windowfocus --sync "$d" 2>/dev/null; xdotool key Return; sleep 0.3
+}
+popups() { xdotool search --onlyvisible --class Korvel 2>/dev/null | wc -l; }
+
+# 1. With the plug-in.
+"$program_folder/Korvel" & pid=$!
+main=$(wait_for_window Kor-Vel $pid) || fail "no main window"
+sleep 1
+import -window "$main" "$scratch/window.png" || fail "no screenshot"
+geometry=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+echo "main window $main, $geometry"
+if [[ -n "$reference" && -f "$reference" ]]; then
+  # The editor fills the window's top-left below the menu bar.
+  size=$(identify -format '%wx%h' "$reference")
+  menu=$(($(identify -format '%h' "$scratch/window.png") - $(identify -format '%h' "$reference") - 30))
+  convert "$scratch/window.png" -crop "${size}+0+${menu}" +repage "$scratch/editor.png"
+  difference=$(compare -metric AE -fuzz 10% "$reference" "$scratch/editor.png" null: 2>&1)
+  total=$(( ${size%x*} * ${size#*x} ))
+  (( difference * 100 <= total )) || fail "editor differs from its reference in $difference of $total pixels"
+fi
+before=$(popups)
+xdotool windowfocus --sync "$main"; xdotool key alt+c; sleep 0.5
+(( $(popups) > before )) || fail "settings menu did not open"
+xdotool key Escape; sleep 0.3
+xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5
+(( $(popups) > before )) || fail "file menu did not open"
+xdotool key x
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { kill $pid; fail "Exit did not end the program"; }
+wait $pid; code=$?
+(( code == 0 )) || fail "exit code $code"
+grep -q 'VSTiプラグインを読み込みました : VST3/Korvel.vst3' "$log" || fail "no load line"
+load=$(grep -n 'VSTiプラグインを読み込みました' "$log" | cut -d: -f1)
+unload=$(grep -n 'VSTiプラグインをアンロードしました。' "$log" | cut -d: -f1)
+[[ -n "$unload" ]] && (( unload > load )) || fail "unload line missing or out of order"
+echo "with plug-in: exit 0, load line $load, unload line $unload, $dialogs dialog(s)"
+
+# 2. The program alone, without its VST3 folder.
+mkdir -p "$scratch/alone"; cp "$program_folder/Korvel" "$scratch/alone/"
+rm -f "$log"; dialogs=0; rm -f "$scratch/dialogs"
+"$scratch/alone/Korvel" & pid=$!
+for _ in $(seq 150); do kill -0 $pid 2>/dev/null || break; dismiss_dialog; sleep 0.1; done
+[[ -f "$scratch/dialogs" ]] && dialogs=$(cat "$scratch/dialogs")
+kill -0 $pid 2>/dev/null && { kill $pid; fail "program without plug-in did not end"; }
+wait $pid; code=$?
+(( code == 0 )) || fail "exit code $code without plug-in"
+grep -q 'CHost::loadVstPlugin() : LoadLibrary() : VST3/Korvel.vst3 : 0x00000002' "$log" || fail "no LoadLibrary line"
+grep -q 'VSTiプラグインを読み込めませんでした : VST3/Korvel.vst3' "$log" || fail "no failure line"
+(( dialogs >= 1 )) || fail "no message shown"
+echo "without plug-in: exit 0, $dialogs dialog(s)"
+echo PASS
