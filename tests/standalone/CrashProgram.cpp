@@ -1,0 +1,48 @@
+// A program built with the crash guard that fails on purpose, the way the
+// named argument says: "access" writes through a bad pointer, "divide" divides
+// an integer by zero, "throw" throws std::runtime_error("x"). The fatal-error
+// message goes to standard output; after the guard it logs "after guard".
+#include "CrashHandler.h"
+
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/Utf8.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+volatile int zero = 0;
+// Both operands unknown to the compiler, which otherwise turns 1 / x into a
+// comparison without any division.
+volatile int numerator = 1000;
+int* volatile badPointer = reinterpret_cast<int*> (static_cast<uintptr_t> (0x10));
+
+void fail (const char* how)
+{
+	if (std::strcmp (how, "access") == 0)
+		*badPointer = 1;
+	else if (std::strcmp (how, "divide") == 0)
+		std::printf ("%d\n", numerator / zero);
+	else if (std::strcmp (how, "throw") == 0)
+		throw std::runtime_error ("x");
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+	Quell::DebugLog::SetOwner (Quell::LogOwner::Standalone);
+	if (Quell::PrepareFolders () && Quell::DebugLog::Open ())
+		Quell::DebugLog::WriteSystemReport ();
+	KorvelApp::setFatalErrorPresenter ([] (std::u16string_view text) {
+		std::string message = Quell::ToUtf8 (text);
+		std::fwrite (message.data (), 1, message.size (), stdout);
+		std::fflush (stdout);
+	});
+	const char* how = argc > 1 ? argv[1] : "";
+	bool finished = KorvelApp::runGuarded ([how] { fail (how); });
+	Quell::DebugLog::Write (finished ? u"finished" : u"after guard");
+	return 0;
+}
