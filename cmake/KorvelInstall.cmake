@@ -10,13 +10,11 @@
 #   share/man/man1, share/applications, share/icons/hicolor
 # Windows (the zip): one folder laid out as the build's out/ folder is.
 #
-# The program's rules apply once the standalone program's target exists; it is
-# looked for under the name in KORVEL_PROGRAM_TARGET.
+# The program's rules apply where the platform builds the program (korvel_app).
 
-set(KORVEL_PROGRAM_TARGET korvel_standalone CACHE STRING "Target of the standalone program")
 set(_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(_has_program FALSE)
-if(TARGET ${KORVEL_PROGRAM_TARGET})
+if(TARGET korvel_app)
   set(_has_program TRUE)
 endif()
 
@@ -24,7 +22,7 @@ if(WIN32)
   install(TARGETS Korvel RUNTIME DESTINATION VST3 LIBRARY DESTINATION VST3)
   install(TARGETS korvel-render RUNTIME DESTINATION .)
   if(_has_program)
-    install(TARGETS ${KORVEL_PROGRAM_TARGET} RUNTIME DESTINATION .)
+    install(TARGETS korvel_app RUNTIME DESTINATION .)
   endif()
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/demo/ DESTINATION Scales FILES_MATCHING PATTERN "*.scl")
   include(${CMAKE_CURRENT_LIST_DIR}/KorvelPackage.cmake)
@@ -71,7 +69,7 @@ foreach(_page korvel korvel-render)
 endforeach()
 
 if(_has_program)
-  install(TARGETS ${KORVEL_PROGRAM_TARGET} RUNTIME DESTINATION ${KORVEL_INSTALL_PROGRAM_DIR})
+  install(TARGETS korvel_app RUNTIME DESTINATION ${KORVEL_INSTALL_PROGRAM_DIR})
   install(PROGRAMS ${_packaging}/korvel-launcher.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME korvel)
   install(FILES ${_packaging}/korvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${_packaging}/icons/korvel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

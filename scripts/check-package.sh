@@ -3,7 +3,7 @@
 #   scripts/check-package.sh PATH/korvel_<version>_amd64.deb
 #     installs it on this machine with apt, checks that a host finds the plug-in
 #     by itself, that the commands on the PATH work and the menu entry starts the
-#     program, then removes it and checks that nothing of it stays behind. It
+#     program (under Xvfb), then removes it and checks that nothing of it stays behind. It
 #     changes the system (root, or sudo): meant for CI's throwaway machine.
 #   scripts/check-package.sh PATH/Korvel-<version>-win64.zip [WINE_SCRATCH]
 #     unpacks the zip and renders the demo scale with its korvel-render.exe under
@@ -15,7 +15,8 @@ SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
 apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q "$@"; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+trap '[[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 failures=()
 fail() { echo "FAILED: $*"; failures+=("$*"); }
 ok() { echo "ok: $*"; }
@@ -165,13 +166,23 @@ if [[ -f "$desktop" ]]; then
   icon=$(sed -n 's/^Icon=//p' "$desktop")
   ls /usr/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 && ok "icon '$icon' is in the hicolor theme" ||
     fail "icon '$icon' is not in the hicolor theme"
-  # The menu's command, its field codes dropped, asked for the version.
+  # The menu's command (field codes dropped) started on a private X display: the
+  # program's main window must come up, which it does only when it has loaded
+  # the plug-in through its VST3 link (otherwise it shows an error and ends).
   read -r -a command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[a-zA-Z]//g')
-  if version=$(timeout 30 "${command[@]}" --version 2>&1) && grep -q "$(dpkg-query -W -f='${Version}' korvel)" <<<"$version"; then
-    ok "'${command[*]} --version' answers: $version"
+  display=71; while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+  (cd "$work" && exec env DISPLAY=":$display" "${command[@]}" >"$work/program.log" 2>&1) &
+  program=$!
+  if window=$(DISPLAY=":$display" timeout 30 xdotool search --sync --onlyvisible --name '^Kor-Vel$' 2>/dev/null); then
+    ok "'${command[*]}' from the menu entry opened the program's window ($window)"
   else
-    fail "'${command[*]} --version' did not answer with the version: $version"
+    cat "$work/program.log"; fail "'${command[*]}' from the menu entry did not open the program's window"
   fi
+  kill "$program" 2>/dev/null; wait "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
 fi
 
 # --- Removal leaves nothing behind ------------------------------------------------
