@@ -167,8 +167,8 @@ if [[ -f "$desktop" ]]; then
   ls /usr/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 && ok "icon '$icon' is in the hicolor theme" ||
     fail "icon '$icon' is not in the hicolor theme"
   # The menu's command (field codes dropped) started on a private X display: the
-  # program's main window must come up, which it does only when it has loaded
-  # the plug-in through its VST3 link (otherwise it shows an error and ends).
+  # program's main window must come up with the plug-in loaded through its VST3
+  # link, as its log says.
   read -r -a command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[a-zA-Z]//g')
   display=71; while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
   Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -176,10 +176,24 @@ if [[ -f "$desktop" ]]; then
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
   (cd "$work" && exec env DISPLAY=":$display" "${command[@]}" >"$work/program.log" 2>&1) &
   program=$!
-  if window=$(DISPLAY=":$display" timeout 30 xdotool search --sync --onlyvisible --name '^Kor-Vel$' 2>/dev/null); then
-    ok "'${command[*]}' from the menu entry opened the program's window ($window)"
+  window=""
+  deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)) && kill -0 "$program" 2>/dev/null; do
+    window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Kor-Vel$' 2>/dev/null | head -n1) || true
+    [[ -n "$window" ]] && break
+    # A machine without a sound card has no audio driver: the program says so in
+    # a message box and goes on once it is acknowledged.
+    for box in $(DISPLAY=":$display" xdotool search --onlyvisible --name '^Korvel$' 2>/dev/null); do
+      DISPLAY=":$display" xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    done
+    sleep 0.5
+  done
+  program_log=$(find "$HOME" -name 'KorvelApp*.log' -print -quit)
+  if [[ -n "$window" ]] && grep -q 'VSTiプラグインを読み込みました' "${program_log:-/dev/null}"; then
+    ok "'${command[*]}' from the menu entry opened the program's window with the plug-in loaded"
   else
-    cat "$work/program.log"; fail "'${command[*]}' from the menu entry did not open the program's window"
+    cat "$work/program.log"; tail -n 10 "${program_log:-/dev/null}"
+    fail "'${command[*]}' from the menu entry did not open the program's window with the plug-in loaded"
   fi
   kill "$program" 2>/dev/null; wait "$program" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
