@@ -15,8 +15,14 @@ SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
 apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q "$@"; }
 
 work=$(mktemp -d)
-xvfb=""
-trap '[[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+xvfb="" installed=0
+leave() {
+  [[ -z "$xvfb" ]] || kill "$xvfb" 2>/dev/null || true
+  # A check that stopped half-way still takes the package away again.
+  ((installed == 0)) || apt_get purge korvel >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap leave EXIT
 failures=()
 fail() { echo "FAILED: $*"; failures+=("$*"); }
 ok() { echo "ok: $*"; }
@@ -95,6 +101,7 @@ done < <(find "$work/contents" -type f -print0)
 ((missing_dependency)) || ok "Depends names the package of every library loaded: $depends"
 
 apt_get install --no-install-recommends "$deb" >/dev/null
+installed=1
 ok "installed $(dpkg-query -W -f='${Package} ${Version}' korvel)"
 
 # --- Ardour finds the plug-in in the standard folder by itself -----------------
@@ -170,10 +177,11 @@ if [[ -f "$desktop" ]]; then
   # program's main window must come up with the plug-in loaded through its VST3
   # link, as its log says.
   read -r -a command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[a-zA-Z]//g')
-  display=71; while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
-  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+  display=""
+  for _ in $(seq 100); do display=$(cat "$work/display"); [[ -n "$display" ]] && break; sleep 0.1; done
   (cd "$work" && exec env DISPLAY=":$display" "${command[@]}" >"$work/program.log" 2>&1) &
   program=$!
   window=""
@@ -195,12 +203,14 @@ if [[ -f "$desktop" ]]; then
     cat "$work/program.log"; tail -n 10 "${program_log:-/dev/null}"
     fail "'${command[*]}' from the menu entry did not open the program's window with the plug-in loaded"
   fi
-  kill "$program" 2>/dev/null; wait "$program" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
+  kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true
+  xvfb=""
 fi
 
 # --- Removal leaves nothing behind ------------------------------------------------
 apt_get remove korvel >/dev/null
+installed=0
 status=$(dpkg-query -W -f='${db:Status-Abbrev}' korvel 2>/dev/null || true)
 snapshot >"$work/after"
 if [[ "$status" == rc* ]]; then
