@@ -107,15 +107,4 @@ public:
 	virtual CAudioDevice* createDevice (int32_t index) = 0;
 };
 
-// A short MIDI message as 4 bytes: status, first data byte, second data byte,
-// one ignored byte.
-class IMidiDataListener
-{
-public:
-	virtual void onMidiData (const uint8_t* message) = 0;
-
-protected:
-	~IMidiDataListener () = default;
-};
-
 } // namespace Quell

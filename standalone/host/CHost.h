@@ -16,6 +16,7 @@
 #include "audio/ParameterChangeTransfer2.h"
 #include "audio/ProcessDataHolder.h"
 #include "hosting/sharedlibrary.h"
+#include "midi/MidiDataListener.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"

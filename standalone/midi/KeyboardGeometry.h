@@ -1,0 +1,27 @@
+// Where the keys of the keyboard strip lie: 591 x 30 pixels, octave columns of
+// 70 pixels (seven white keys of 10) from note 12 at the left, black keys in
+// the upper 17 pixels. Notes outside 12-112 are played but have no key drawn.
+#pragma once
+
+namespace Quell::KeyboardGeometry {
+
+constexpr int kWidth = 591;
+constexpr int kHeight = 30;
+constexpr int kOctaveWidth = 70;
+constexpr int kWhiteKeyWidth = 10;
+constexpr int kBlackKeyHeight = 17;
+constexpr int kLowestDrawnNote = 12;
+constexpr int kHighestDrawnNote = 112;
+
+// The note under a point of the strip, or -1 (outside, or above note 127).
+int hitTest (int x, int y);
+
+bool isDrawn (int note);
+// The left edge of the octave column holding a drawn note.
+inline int columnX (int note) { return (note - kLowestDrawnNote) / 12 * kOctaveWidth; }
+// 0 (C) to 11 (B).
+inline int keyInOctave (int note) { return (note - kLowestDrawnNote) % 12; }
+// Where the computer keys' captions lie for a computer-keyboard octave.
+inline int captionX (int octave) { return kOctaveWidth * octave - 110; }
+
+} // namespace Quell::KeyboardGeometry
