@@ -178,6 +178,20 @@ void CHost::onMidiData (const uint8_t* message)
 		return;
 	midiRing.push (static_cast<uint32_t> (message[0]) | (static_cast<uint32_t> (message[1]) << 8) |
 	               (static_cast<uint32_t> (message[2]) << 16));
+	keys.apply (message);
+	Quell::ControllerAssignments::Change change;
+	if (controllerAssignment.translate (message, change))
+	{
+		// To the processor, and to the editor on the next timer tick.
+		editTransfer.addChangeSerialised (change.id, change.value, 0);
+		controllerUpdates.update (change.id, change.value, true);
+	}
+}
+
+void CHost::updateControllerAssignments ()
+{
+	if (controller)
+		controllerAssignment.update (controller);
 }
 
 //------------------------------------------------------------------------
@@ -269,6 +283,7 @@ bool CHost::loadVstPlugin ()
 	Log::Write (u"VSTiプラグインを読み込みました", kPluginLogName);
 	controller->setComponentHandler (this);
 	connectComponents ();
+	updateControllerAssignments ();
 	return true;
 }
 

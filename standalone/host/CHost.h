@@ -16,6 +16,9 @@
 #include "audio/ParameterChangeTransfer2.h"
 #include "audio/ProcessDataHolder.h"
 #include "hosting/sharedlibrary.h"
+#include "midi/ControllerAssignments.h"
+#include "midi/KeyStates.h"
+#include "midi/KeyboardPlayer.h"
 #include "midi/MidiDataListener.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -83,8 +86,12 @@ public:
 	bool process (void* buffer1, void* buffer2) override;
 	void requestReset () override;
 
-	// IMidiDataListener: the message goes to the audio thread's ring.
+	// IMidiDataListener: every message goes to the audio thread's ring; notes
+	// light the strip's keys; controllers, channel pressure and pitch bend
+	// set the parameters assigned to them. MIDI threads and the main thread.
 	void onMidiData (const uint8_t* message) override;
+	// Asks the loaded controller which parameters the MIDI controllers move.
+	void updateControllerAssignments ();
 
 	// The program's steps (main thread).
 	bool createFrameWindow ();
@@ -111,6 +118,8 @@ public:
 	Steinberg::IPlugView* editorView () const { return view; }
 	const Quell::DeviceSearchResult& lastDeviceSearch () const { return deviceSearch; }
 	void setRequestedBufferSize (int32_t frames) { requestedBufferSize = frames; }
+	Quell::KeyStates& keyStates () override { return keys; }
+	Quell::KeyboardPlayer& keyboardPlayer () override { return keyboard; }
 
 private:
 	~CHost () override;
@@ -153,6 +162,9 @@ private:
 	uint32_t deviceFormat = 0;
 	bool deviceInterleaved = false;
 	Quell::MidiMessageRing midiRing;
+	Quell::ControllerAssignments controllerAssignment;
+	Quell::KeyStates keys;
+	Quell::KeyboardPlayer keyboard {*this};
 	// Read by the audio thread in process().
 	std::atomic<HostState> state {HostState::Unloaded};
 	Quell::DeviceSearchResult deviceSearch;

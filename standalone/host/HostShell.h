@@ -10,6 +10,11 @@
 
 #include <string_view>
 
+namespace Quell {
+class KeyStates;
+class KeyboardPlayer;
+} // namespace Quell
+
 namespace KorvelApp {
 
 // What the shell reports back to the host, always on the main thread.
@@ -21,6 +26,9 @@ public:
 	virtual void onEditorAreaSized (int32_t width, int32_t height) = 0;
 	// The user drags the frame: the editor may change the proposed editor size.
 	virtual void constrainEditorSize (int32_t& width, int32_t& height) = 0;
+	// What the keyboard strip shows, and what its mouse and the computer keys play.
+	virtual Quell::KeyStates& keyStates () = 0;
+	virtual Quell::KeyboardPlayer& keyboardPlayer () = 0;
 
 protected:
 	~HostShellEvents () = default;
