@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 platform=${1:-linux}
 case "$platform" in
-  linux)   generator_options=() ;;
-  windows) generator_options=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake") ;;
+  linux)   generator_options=(); scripts/install-deps.sh ;;
+  # The MinGW-w64 cross compiler comes with the test set.
+  windows) generator_options=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"); scripts/install-deps.sh --test ;;
   *) echo "usage: $0 [linux|windows] [BUILD_DIR]" >&2; exit 2 ;;
 esac
 build=${2:-build/package-$platform}
