@@ -3,6 +3,7 @@
 #include "GLibRunLoop.h"
 
 #include "diagnostics/Utf8.h"
+#include "midi/gtk/KeyboardStripWidget.h"
 
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
@@ -122,11 +123,9 @@ public:
 			return false;
 		if (strip)
 			return true;
-		// Centred under the editor; the keys themselves come with the keyboard.
-		strip = gtk_drawing_area_new ();
-		gtk_widget_set_size_request (strip, kStripWidth, kStripHeight);
+		// Centred under the editor.
+		strip = Quell::createKeyboardStripWidget (window, events.keyboardPlayer (), events.keyStates ());
 		gtk_widget_set_halign (strip, GTK_ALIGN_CENTER);
-		g_signal_connect (strip, "draw", G_CALLBACK (onDrawStrip), nullptr);
 		gtk_box_pack_end (GTK_BOX (content), strip, FALSE, FALSE, 0);
 		gtk_widget_show (strip);
 		return true;
@@ -255,14 +254,6 @@ private:
 	static void onEditorAllocated (GtkWidget*, GdkRectangle* allocation, gpointer self)
 	{
 		static_cast<GtkShell*> (self)->events.onEditorAreaSized (allocation->width, allocation->height);
-	}
-
-	static gboolean onDrawStrip (GtkWidget* widget, cairo_t* cr, gpointer)
-	{
-		cairo_set_source_rgb (cr, 1.0, 1.0, 1.0);
-		cairo_rectangle (cr, 0, 0, gtk_widget_get_allocated_width (widget), gtk_widget_get_allocated_height (widget));
-		cairo_fill (cr);
-		return FALSE;
 	}
 
 	HostShellEvents& events;

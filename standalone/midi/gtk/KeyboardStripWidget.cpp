@@ -1,0 +1,146 @@
+#include "KeyboardStripWidget.h"
+
+#include "midi/ComputerKeyMap.h"
+#include "midi/KeyStates.h"
+#include "midi/KeyboardGeometry.h"
+#include "midi/KeyboardPlayer.h"
+#include "midi/cairo/KeyboardStripPainter.h"
+
+namespace Quell {
+namespace {
+
+// Often enough that a held note lights at once, rarely enough to cost nothing.
+constexpr guint kKeyPollMilliseconds = 20;
+
+struct Strip
+{
+	Strip (GtkWidget* area, GtkWidget* toplevel, KeyboardPlayer& player, KeyStates& keys)
+	: area (area), toplevel (toplevel), player (player), keys (keys) {}
+
+	GtkWidget* area;
+	GtkWidget* toplevel;
+	KeyboardPlayer& player;
+	KeyStates& keys;
+	KeyboardStripPainter painter;
+	guint timer = 0;
+	gulong keyPress = 0, keyRelease = 0, focusOut = 0;
+};
+
+gboolean onDraw (GtkWidget*, cairo_t* cr, gpointer data)
+{
+	auto* strip = static_cast<Strip*> (data);
+	strip->painter.paint (cr, strip->player.octave ());
+	return TRUE;
+}
+
+gboolean onPollKeys (gpointer data)
+{
+	auto* strip = static_cast<Strip*> (data);
+	if (strip->keys.collect ([strip] (int note, bool pressed) { strip->painter.drawKey (note, pressed); }))
+		gtk_widget_queue_draw (strip->area);
+	return G_SOURCE_CONTINUE;
+}
+
+gboolean onButtonPress (GtkWidget*, GdkEventButton* event, gpointer data)
+{
+	if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS)
+		return FALSE;
+	static_cast<Strip*> (data)->player.mouseDown (static_cast<int> (event->x), static_cast<int> (event->y));
+	return TRUE;
+}
+
+gboolean onMotion (GtkWidget*, GdkEventMotion* event, gpointer data)
+{
+	// GTK keeps sending motion to the strip while the button it was pressed
+	// on is held, also outside it.
+	static_cast<Strip*> (data)->player.mouseMove (static_cast<int> (event->x), static_cast<int> (event->y));
+	return TRUE;
+}
+
+gboolean onButtonRelease (GtkWidget*, GdkEventButton* event, gpointer data)
+{
+	if (event->button != GDK_BUTTON_PRIMARY)
+		return FALSE;
+	static_cast<Strip*> (data)->player.mouseUp ();
+	return TRUE;
+}
+
+// Keys with Ctrl or Alt belong to the menus.
+bool isPlain (const GdkEventKey* event)
+{
+	return !(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK));
+}
+
+gboolean onKeyPress (GtkWidget*, GdkEventKey* event, gpointer data)
+{
+	auto* strip = static_cast<Strip*> (data);
+	const uint32_t key = ComputerKeyMap::virtualKeyOfX11Keycode (event->hardware_keycode);
+	if (!key || !isPlain (event))
+		return FALSE;
+	const int octave = strip->player.octave ();
+	const bool used = strip->player.keyDown (key, false);
+	if (strip->player.octave () != octave)
+		gtk_widget_queue_draw (strip->area);
+	return used;
+}
+
+gboolean onKeyRelease (GtkWidget*, GdkEventKey* event, gpointer data)
+{
+	const uint32_t key = ComputerKeyMap::virtualKeyOfX11Keycode (event->hardware_keycode);
+	return key && static_cast<Strip*> (data)->player.keyUp (key);
+}
+
+// A key released while another window has the keyboard never reports back:
+// end the notes now rather than leave them hanging.
+gboolean onFocusOut (GtkWidget*, GdkEvent*, gpointer data)
+{
+	static_cast<Strip*> (data)->player.releaseComputerKeys ();
+	return FALSE;
+}
+
+void onDestroy (GtkWidget*, gpointer data)
+{
+	auto* strip = static_cast<Strip*> (data);
+	strip->player.mouseUp ();
+	strip->player.releaseComputerKeys ();
+	if (strip->timer)
+		g_source_remove (strip->timer);
+	if (strip->toplevel)
+	{
+		g_signal_handler_disconnect (strip->toplevel, strip->keyPress);
+		g_signal_handler_disconnect (strip->toplevel, strip->keyRelease);
+		g_signal_handler_disconnect (strip->toplevel, strip->focusOut);
+		g_object_remove_weak_pointer (G_OBJECT (strip->toplevel), reinterpret_cast<gpointer*> (&strip->toplevel));
+	}
+	delete strip;
+}
+
+} // namespace
+
+GtkWidget* createKeyboardStripWidget (GtkWidget* toplevel, KeyboardPlayer& player, KeyStates& keys)
+{
+	GtkWidget* area = gtk_drawing_area_new ();
+	gtk_widget_set_size_request (area, KeyboardGeometry::kWidth, KeyboardGeometry::kHeight);
+	gtk_widget_add_events (area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+	auto* strip = new Strip (area, toplevel, player, keys);
+	// Keys lit before the strip existed.
+	for (int note = 0; note < 128; ++note)
+		if (keys.isPressed (note))
+			strip->painter.drawKey (note, true);
+	g_signal_connect (area, "draw", G_CALLBACK (onDraw), strip);
+	g_signal_connect (area, "button-press-event", G_CALLBACK (onButtonPress), strip);
+	g_signal_connect (area, "motion-notify-event", G_CALLBACK (onMotion), strip);
+	g_signal_connect (area, "button-release-event", G_CALLBACK (onButtonRelease), strip);
+	g_signal_connect (area, "destroy", G_CALLBACK (onDestroy), strip);
+	if (toplevel)
+	{
+		g_object_add_weak_pointer (G_OBJECT (toplevel), reinterpret_cast<gpointer*> (&strip->toplevel));
+		strip->keyPress = g_signal_connect (toplevel, "key-press-event", G_CALLBACK (onKeyPress), strip);
+		strip->keyRelease = g_signal_connect (toplevel, "key-release-event", G_CALLBACK (onKeyRelease), strip);
+		strip->focusOut = g_signal_connect (toplevel, "focus-out-event", G_CALLBACK (onFocusOut), strip);
+	}
+	strip->timer = g_timeout_add (kKeyPollMilliseconds, onPollKeys, strip);
+	return area;
+}
+
+} // namespace Quell

@@ -1,0 +1,18 @@
+// The keyboard strip as a GTK widget: draws the keys with their captions, plays
+// them with the mouse, and plays the computer keys pressed in the window it is
+// given (by the keys' places, whatever the keyboard layout). Keys lit by notes
+// from any thread are picked up on a short timer of the main loop.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace Quell {
+
+class KeyStates;
+class KeyboardPlayer;
+
+// A 591 x 30 widget; `toplevel` is the window whose key presses play notes.
+// The player and the key states must outlive the widget.
+GtkWidget* createKeyboardStripWidget (GtkWidget* toplevel, KeyboardPlayer& player, KeyStates& keys);
+
+} // namespace Quell

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The keyboard strip as a person plays it, in the program's window on a private
+# X display: a key held with the mouse and the computer key C light their keys
+# (C at octave 5 is note 60) and go dark when let go; Page Up moves the computer
+# keys an octave up.
+# Usage: strip_window_test.sh PROGRAM_FOLDER SCRATCH   (runs itself under xvfb-run)
+set -u
+if [[ -z "${KORVEL_STRIP_TEST_DISPLAY:-}" ]]; then
+  export KORVEL_STRIP_TEST_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
+fi
+program_folder=$1
+scratch=$2
+rm -rf "$scratch"; mkdir -p "$scratch/home"
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
+unset XDG_DOCUMENTS_DIR
+printf 'pcm.!default { type null }\n' > "$HOME/.asoundrc"
+export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf
+
+fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
+
+"$program_folder/Korvel" & pid=$!
+main=""
+for _ in $(seq 150); do
+  main=$(xdotool search --onlyvisible --name '^Kor-Vel$' 2>/dev/null | head -1)
+  [[ -n "$main" ]] && break
+  # A message (no audio device on this machine) is acknowledged.
+  dialog=$(xdotool search --onlyvisible --name '^Korvel$' 2>/dev/null | head -1)
+  [[ -n "$dialog" ]] && { xdotool windowfocus --sync "$dialog"; xdotool key Return; }
+  kill -0 $pid 2>/dev/null || fail "program ended"
+  sleep 0.1
+done
+[[ -n "$main" ]] || fail "no main window"
+sleep 0.5
+read -r width height < <(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p')
+# The strip: 591 x 30, centred at the bottom of the window.
+left=$(( (width - 591) / 2 )); top=$(( height - 30 ))
+shot() { import -window "$main" "$scratch/$1.png" || fail "no screenshot"; }
+# "lit" or "dark" for the strip point (x, y).
+key() {
+  local p; p=$(convert "$scratch/$1.png" -format "%[pixel:p{$((left + $2)),$((top + $3))}]" info:)
+  [[ "$p" == "srgb(255,100,100)" ]] && echo lit || echo dark
+}
+expect() { [[ $(key "$1" "$2" "$3") == "$4" ]] || fail "$1: strip point $2,$3 is not $4"; }
+
+xdotool windowfocus --sync "$main"
+# D above middle C (note 62) held with the mouse, C from the computer keyboard.
+xdotool mousemove --window "$main" $((left + 295)) $((top + 25)) mousedown 1
+xdotool keydown c
+sleep 0.3; shot held
+xdotool keyup c mouseup 1
+sleep 0.3; shot released
+expect held 292 28 lit;    expect held 283 28 lit;    expect held 305 28 dark
+expect released 292 28 dark; expect released 283 28 dark
+
+# An octave up: C plays note 72, one octave column (70 pixels) to the right.
+xdotool key Prior
+xdotool keydown c; sleep 0.3; shot octave6; xdotool keyup c
+expect octave6 353 28 lit; expect octave6 283 28 dark
+
+xdotool key alt+f; sleep 0.3; xdotool key x
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "Exit did not end the program"
+wait $pid || fail "exit code $?"
+echo PASS
