@@ -2,9 +2,10 @@
 # Checks a Korvel package as a musician meets it.
 #   scripts/check-package.sh PATH/korvel_<version>_amd64.deb
 #     installs it on this machine with apt, checks that a host finds the plug-in
-#     by itself, that the commands on the PATH work and the menu entry starts the
-#     program (under Xvfb), then removes it and checks that nothing of it stays behind. It
-#     changes the system (root, or sudo): meant for CI's throwaway machine.
+#     by itself, that the commands on the PATH work and that the menu entry
+#     starts the program (under Xvfb), then removes it and checks that nothing of
+#     it stays behind. It changes the system (root, or sudo): meant for CI's
+#     throwaway machine.
 #   scripts/check-package.sh PATH/Korvel-<version>-win64.zip [WINE_SCRATCH]
 #     unpacks the zip and renders the demo scale with its korvel-render.exe under
 #     Wine, which finds the plug-in in VST3\ beside itself.
@@ -128,13 +129,16 @@ end
 io.stdout:flush()
 close_session()
 EOF
-ardour_session() { (cd "$work" && rm -rf "$work/session" && timeout 120 ardour7-lua "$work/session.lua" "$work/session" 2>&1) || true; }
+ardour_session() {
+  (cd "$work" && rm -rf "$work/session" && timeout 120 ardour7-lua "$work/session.lua" "$work/session" 2>&1) || true
+}
 ardour_session >"$work/ardour-1.log"
 scan_log="$XDG_CONFIG_HOME/ardour7/plugin_metadata/scan_log"
 mapfile -t found < <(sed -n 's/.*type="VST3" path="\([^"]*\)".*/\1/p' "$scan_log" 2>/dev/null)
 if printf '%s\n' "${found[@]}" | grep -qx /usr/lib/vst3/Korvel.vst3; then
   ok "Ardour found /usr/lib/vst3/Korvel.vst3 in its own search path"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f "${found[@]}" >"$work/scan.log" 2>&1 || true
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f "${found[@]}" \
+    >"$work/scan.log" 2>&1 || true
   ardour_session >"$work/ardour-2.log"
   listed=$(grep '^VST3|' "$work/ardour-2.log" | grep '|/usr/lib/vst3/Korvel.vst3/' || true)
   if grep -q '|loaded$' <<<"$listed"; then
@@ -143,7 +147,8 @@ if printf '%s\n' "${found[@]}" | grep -qx /usr/lib/vst3/Korvel.vst3; then
     cat "$work/scan.log"; tail -n 20 "$work/ardour-2.log"; fail "Ardour did not list or load the installed plug-in"
   fi
 else
-  tail -n 20 "$work/ardour-1.log"; fail "Ardour's plug-in search did not find /usr/lib/vst3/Korvel.vst3 (found: ${found[*]:-nothing})"
+  tail -n 20 "$work/ardour-1.log"
+  fail "Ardour's plug-in search did not find /usr/lib/vst3/Korvel.vst3 (found: ${found[*]:-nothing})"
 fi
 
 # --- korvel-render on the PATH renders the demo scale ----------------------------
@@ -168,44 +173,48 @@ done
 
 # --- The program, started as the menu starts it ----------------------------------
 desktop=/usr/share/applications/korvel.desktop
-if [[ -f "$desktop" ]]; then
-  desktop-file-validate "$desktop" && ok "desktop entry is valid" || fail "desktop entry is not valid"
-  icon=$(sed -n 's/^Icon=//p' "$desktop")
-  ls /usr/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 && ok "icon '$icon' is in the hicolor theme" ||
-    fail "icon '$icon' is not in the hicolor theme"
-  # The menu's command (field codes dropped) started on a private X display: the
-  # program's main window must come up with the plug-in loaded through its VST3
-  # link, as its log says.
-  read -r -a command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[a-zA-Z]//g')
-  # Xvfb picks a free display itself and writes its number once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xvfb=$!
-  display=""
-  for _ in $(seq 100); do display=$(cat "$work/display"); [[ -n "$display" ]] && break; sleep 0.1; done
-  (cd "$work" && exec env DISPLAY=":$display" "${command[@]}" >"$work/program.log" 2>&1) &
-  program=$!
-  window=""
-  deadline=$((SECONDS + 30))
-  while ((SECONDS < deadline)) && kill -0 "$program" 2>/dev/null; do
-    window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Kor-Vel$' 2>/dev/null | head -n1) || true
-    [[ -n "$window" ]] && break
-    # A machine without a sound card has no audio driver: the program says so in
-    # a message box and goes on once it is acknowledged.
-    for box in $(DISPLAY=":$display" xdotool search --onlyvisible --name '^Korvel$' 2>/dev/null); do
-      DISPLAY=":$display" xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-    done
-    sleep 0.5
-  done
-  program_log=$(find "$HOME" -name 'KorvelApp*.log' -print -quit)
-  if [[ -n "$window" ]] && grep -q 'VSTiプラグインを読み込みました' "${program_log:-/dev/null}"; then
-    ok "'${command[*]}' from the menu entry opened the program's window with the plug-in loaded"
+if dpkg -L korvel | grep -qx /usr/lib/korvel/Korvel; then
+  if [[ ! -f "$desktop" ]]; then
+    fail "the program is installed without its menu entry $desktop"
   else
-    cat "$work/program.log"; tail -n 10 "${program_log:-/dev/null}"
-    fail "'${command[*]}' from the menu entry did not open the program's window with the plug-in loaded"
+    desktop-file-validate "$desktop" && ok "desktop entry is valid" || fail "desktop entry is not valid"
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    ls /usr/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 && ok "icon '$icon' is in the hicolor theme" ||
+      fail "icon '$icon' is not in the hicolor theme"
+    # The menu's command (field codes dropped) started on a private X display: the
+    # program's main window must come up with the plug-in loaded through its VST3
+    # link, as its log says.
+    read -r -a command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[a-zA-Z]//g')
+    # Xvfb picks a free display itself and writes its number once it accepts clients.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    display=""
+    for _ in $(seq 100); do display=$(cat "$work/display"); [[ -n "$display" ]] && break; sleep 0.1; done
+    (cd "$work" && exec env DISPLAY=":$display" "${command[@]}" >"$work/program.log" 2>&1) &
+    program=$!
+    window=""
+    deadline=$((SECONDS + 30))
+    while ((SECONDS < deadline)) && kill -0 "$program" 2>/dev/null; do
+      window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Kor-Vel$' 2>/dev/null | head -n1) || true
+      [[ -n "$window" ]] && break
+      # A machine without a sound card has no audio driver: the program says so in
+      # a message box and goes on once it is acknowledged.
+      for box in $(DISPLAY=":$display" xdotool search --onlyvisible --name '^Korvel$' 2>/dev/null); do
+        DISPLAY=":$display" xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+      done
+      sleep 0.5
+    done
+    program_log=$(find "$HOME" -name 'KorvelApp*.log' -print -quit)
+    if [[ -n "$window" ]] && grep -q 'VSTiプラグインを読み込みました' "${program_log:-/dev/null}"; then
+      ok "'${command[*]}' from the menu entry opened the program's window with the plug-in loaded"
+    else
+      cat "$work/program.log"; tail -n 10 "${program_log:-/dev/null}"
+      fail "'${command[*]}' from the menu entry did not open the program's window with the plug-in loaded"
+    fi
+    kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true
+    xvfb=""
   fi
-  kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true
-  xvfb=""
 fi
 
 # --- Removal leaves nothing behind ------------------------------------------------
