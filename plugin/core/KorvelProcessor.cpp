@@ -10,7 +10,6 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -21,9 +20,6 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-
-// How long the message thread waits for the audio thread to take a command.
-constexpr std::chrono::milliseconds kCommandTimeout {5000};
 
 // Formats an ASCII-only line detail (numbers and fixed words) as UTF-16.
 template <typename... Args>
@@ -80,7 +76,7 @@ tresult PLUGIN_API KorvelProcessor::initialize (FUnknown* context)
 		addAudioOutput (STR16 ("Stereo Out"), SpeakerArr::kStereo);
 		addEventInput (STR16 ("Event In"), 1);
 		samplePeriod = 1.f / sampleRate;
-		voiceProcessor.tuning.reset ();
+		voiceProcessor.resetTuning ();
 		voiceProcessor.resetControllers ();
 	}
 	logHostName (context);
@@ -138,19 +134,17 @@ tresult PLUGIN_API KorvelProcessor::setProcessing (TBool state)
 {
 	Quell::DebugLog::Write (u"KorvelProcessor::setProcessing()", state ? u"Start" : u"Stop");
 	if (state)
-	{
 		voiceProcessor.resetControllers ();
-		voiceProcessor.processing = true;
-	}
-	else
-	{
-		voiceProcessor.processing = false;
-	}
+	voiceProcessor.processing.store (state != 0, std::memory_order_release);
 	return kResultOk;
 }
 
 tresult PLUGIN_API KorvelProcessor::process (ProcessData& data)
 {
+	// A call without samples is the host's parameter flush, which hosts send with
+	// or without buses while audio is stopped: its changes must not be lost.
+	if (data.numSamples < 1)
+		return voiceProcessor.process (data);
 	if (data.numOutputs == 0)
 		return kResultOk;
 	if (!data.outputs || data.outputs[0].numChannels != 2 || !data.outputs[0].channelBuffers32)
@@ -177,10 +171,7 @@ tresult PLUGIN_API KorvelProcessor::notify (IMessage* message)
 
 tresult KorvelProcessor::allNotesOffCommand ()
 {
-	if (voiceProcessor.processing)
-		runOnAudioThread (VoiceProcessor::CommandAllNotesOff, nullptr);
-	else
-		voiceProcessor.allNotesOff ();
+	voiceProcessor.requestAllNotesOff ();
 	return kResultOk;
 }
 
@@ -193,22 +184,7 @@ tresult KorvelProcessor::loadTuningCommand (IMessage& message)
 		return kResultFalse;
 	// A name too long for the buffer is refused like a file that does not load:
 	// cut short, it would name some other file.
-	bool loaded = false;
-	if (read == Messages::ReadResult::Complete)
-	{
-		if (voiceProcessor.processing)
-		{
-			loaded = runOnAudioThread (VoiceProcessor::CommandLoadTuning, &fileName);
-		}
-		else
-		{
-			// No block runs now; a request left over from a block that never came
-			// would otherwise undo this load once processing starts again.
-			int32_t stale = VoiceProcessor::CommandRequested;
-			voiceProcessor.commandState.compare_exchange_strong (stale, VoiceProcessor::CommandNone);
-			loaded = voiceProcessor.loadTuningByName (fileName);
-		}
-	}
+	const bool loaded = read == Messages::ReadResult::Complete && voiceProcessor.loadTuningByName (fileName);
 	if (!loaded)
 	{
 		// Shown in a message box too, while the log is open.
@@ -220,30 +196,6 @@ tresult KorvelProcessor::loadTuningCommand (IMessage& message)
 		relative = fileName;
 	sendTuningFileName (relative);
 	return kResultOk;
-}
-
-bool KorvelProcessor::runOnAudioThread (VoiceProcessor::Command command, const std::u16string* fileName)
-{
-	VoiceProcessor& engine = voiceProcessor;
-	// A command whose waiter gave up may still be pending or running; its file
-	// name must not change under the audio thread, so it is let finish first.
-	const auto inFlight = [&engine] {
-		const int32_t state = engine.commandState.load (std::memory_order_acquire);
-		return state == VoiceProcessor::CommandRequested || state == VoiceProcessor::CommandTaken;
-	};
-	if (inFlight ())
-	{
-		engine.commandEvent.waitFor (kCommandTimeout);
-		if (inFlight ())
-			return false;
-	}
-	if (fileName)
-		engine.commandFileName = *fileName;
-	engine.commandEvent.reset ();
-	engine.command.store (command, std::memory_order_relaxed);
-	engine.commandState.store (VoiceProcessor::CommandRequested, std::memory_order_release);
-	engine.commandEvent.waitFor (kCommandTimeout);
-	return engine.commandState.load (std::memory_order_acquire) == VoiceProcessor::CommandDone;
 }
 
 void KorvelProcessor::sendTuningFileName (const std::u16string& name)

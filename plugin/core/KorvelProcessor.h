@@ -53,9 +53,6 @@ protected:
 private:
 	Steinberg::tresult allNotesOffCommand ();
 	Steinberg::tresult loadTuningCommand (Steinberg::Vst::IMessage& message);
-	// Hands a command to the audio thread and waits for its outcome; true when
-	// it was carried out.
-	bool runOnAudioThread (VoiceProcessor::Command command, const std::u16string* fileName);
 	void sendTuningFileName (const std::u16string& name);
 };
 

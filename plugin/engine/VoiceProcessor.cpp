@@ -6,15 +6,56 @@
 #include "pluginterfaces/vst/ivstevents.h"
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 
 namespace KorvelVst {
 
 using namespace Steinberg;
 
 namespace {
-constexpr int32_t noEventOffset = 2147483647;
-constexpr size_t readersReserved = 64;
+
+size_t handledParameterCount ()
+{
+	size_t count = 0;
+	for (const ParameterDescription& description : parameterTable ())
+		if (ParameterQueueReader::handlingOf (description.id) != ParameterQueueReader::Handling::Ignored)
+			++count;
+	return count;
+}
+
+std::u16string relativeTuningName (std::u16string_view path)
+{
+	std::u16string relative;
+	if (Quell::MakeTuningPathRelative (relative, path))
+		return relative;
+	return std::u16string (path);
+}
+
 } // namespace
+
+// The message thread's claim on the engine while no block may run. It waits for
+// a block in progress to end; the audio thread never waits for it.
+class VoiceProcessor::MessageThreadAccess
+{
+public:
+	explicit MessageThreadAccess (VoiceProcessor& engine) : engine (engine)
+	{
+		int32_t expected = Free;
+		while (!engine.owner.compare_exchange_weak (expected, MessageThread, std::memory_order_acquire,
+		                                            std::memory_order_relaxed))
+		{
+			expected = Free;
+			std::this_thread::yield ();
+		}
+	}
+	~MessageThreadAccess () { engine.owner.store (Free, std::memory_order_release); }
+	MessageThreadAccess (const MessageThreadAccess&) = delete;
+	MessageThreadAccess& operator= (const MessageThreadAccess&) = delete;
+
+private:
+	VoiceProcessor& engine;
+};
 
 VoiceProcessor::VoiceProcessor ()
 {
@@ -23,8 +64,9 @@ VoiceProcessor::VoiceProcessor ()
 		voice.setOwner (this);
 		freeVoices.append (voice);
 	}
-	readers.reserve (readersReserved);
+	readers.reserve (handledParameterCount ());
 	updatePanGains ();
+	snapshot.publish (parameterState);
 }
 
 template <typename Action>
@@ -41,42 +83,57 @@ void VoiceProcessor::forEachSoundingVoice (Action&& action)
 
 tresult VoiceProcessor::process (Vst::ProcessData& data)
 {
-	serveCommand ();
+	if (!enterBlock ())
+	{
+		silence (data);
+		return kResultOk;
+	}
+	serveHandOff ();
 	updatePanGains ();
-	buildReaders (data.inputParameterChanges);
 
+	if (data.numSamples < 1)
+	{
+		flushParameterChanges (data.inputParameterChanges, data.outputParameterChanges);
+		leaveBlock ();
+		return kResultOk;
+	}
+	if (data.numOutputs < 1 || data.outputs == nullptr || data.outputs[0].numChannels < 2 ||
+	    data.outputs[0].channelBuffers32 == nullptr || data.outputs[0].channelBuffers32[0] == nullptr ||
+	    data.outputs[0].channelBuffers32[1] == nullptr)
+	{
+		leaveBlock ();
+		return kResultOk;
+	}
+	Vst::Sample32* left = data.outputs[0].channelBuffers32[0];
+	Vst::Sample32* right = data.outputs[0].channelBuffers32[1];
+
+	buildReaders (data.inputParameterChanges);
 	Vst::IEventList* events = data.inputEvents;
 	const int32 eventCount = events != nullptr ? events->getEventCount () : 0;
 	int32 eventIndex = 0;
-	int32 nextEventOffset = eventIndex < eventCount ? 0 : noEventOffset;
-
-	if (data.numSamples < 1 || data.numOutputs < 1 || data.outputs == nullptr ||
-	    data.outputs[0].numChannels < 2 || data.outputs[0].channelBuffers32 == nullptr)
-		return kResultOk;
-	Vst::Sample32* left = data.outputs[0].channelBuffers32[0];
-	Vst::Sample32* right = data.outputs[0].channelBuffers32[1];
-	if (left == nullptr || right == nullptr)
-		return kResultOk;
+	int32 nextEventOffset = 0;
+	const int32 lastSample = data.numSamples - 1;
 
 	for (int32 sample = 0; sample < data.numSamples; ++sample)
 	{
 		if (!readers.empty ())
 			applyParameterChanges (sample, data.outputParameterChanges);
 
-		while (sample >= nextEventOffset)
+		// An event whose offset has passed (a list out of order) is dispatched now;
+		// what is still pending at the last sample is dispatched there, so that a
+		// note-off at or beyond the block's end cannot leave a note stuck.
+		while (eventIndex < eventCount && (sample >= nextEventOffset || sample == lastSample))
 		{
 			Vst::Event event {};
 			if (events->getEvent (eventIndex, event) != kResultOk)
 			{
-				if (++eventIndex >= eventCount)
-					nextEventOffset = noEventOffset;
+				++eventIndex;
 				continue;
 			}
 			nextEventOffset = event.sampleOffset;
-			if (sample < nextEventOffset)
+			if (sample < nextEventOffset && sample != lastSample)
 				break;
-			if (++eventIndex >= eventCount)
-				nextEventOffset = noEventOffset;
+			++eventIndex;
 			dispatchEvent (event);
 		}
 
@@ -88,32 +145,83 @@ tresult VoiceProcessor::process (Vst::ProcessData& data)
 
 		advance ();
 	}
+	leaveBlock ();
 	return kResultOk;
 }
 
-void VoiceProcessor::serveCommand ()
+bool VoiceProcessor::enterBlock ()
 {
-	// Taken with a compare-exchange so that a request the message thread withdraws
-	// at the same moment is either served whole or not at all.
-	int32_t expected = CommandRequested;
-	if (!commandState.compare_exchange_strong (expected, CommandTaken, std::memory_order_acquire,
-	                                           std::memory_order_relaxed))
+	int32_t expected = Free;
+	return owner.compare_exchange_strong (expected, AudioThread, std::memory_order_acquire,
+	                                      std::memory_order_relaxed);
+}
+
+void VoiceProcessor::leaveBlock ()
+{
+	snapshot.publish (parameterState);
+	owner.store (Free, std::memory_order_release);
+}
+
+void VoiceProcessor::silence (Vst::ProcessData& data)
+{
+	if (data.numSamples < 1 || data.numOutputs < 1 || data.outputs == nullptr ||
+	    data.outputs[0].channelBuffers32 == nullptr)
 		return;
-	int32_t result = CommandFailed;
-	switch (command.load (std::memory_order_relaxed))
+	for (int32 channel = 0; channel < data.outputs[0].numChannels && channel < 2; ++channel)
+		if (Vst::Sample32* buffer = data.outputs[0].channelBuffers32[channel])
+			std::fill (buffer, buffer + data.numSamples, 0.f);
+}
+
+void VoiceProcessor::serveHandOff ()
+{
+	if (EngineRequest* request = handOff.take ())
 	{
-		case CommandAllNotesOff:
-			allNotesOff ();
-			result = CommandDone;
-			break;
-		case CommandLoadTuning:
-			result = loadTuningByName (commandFileName) ? CommandDone : CommandFailed;
-			break;
-		default:
-			break;
+		serve (*request);
+		handOff.finish ();
 	}
-	commandState.store (result, std::memory_order_release);
-	commandEvent.signal ();
+}
+
+void VoiceProcessor::serve (EngineRequest& request)
+{
+	switch (request.kind)
+	{
+		case EngineRequest::Kind::AllNotesOff:
+			allNotesOff ();
+			break;
+		case EngineRequest::Kind::LoadTuning:
+			std::swap (tuning, request.tuning);
+			anchorTuning ();
+			break;
+		case EngineRequest::Kind::RestoreState:
+		{
+			const ParameterValues previous = parameterState;
+			static_cast<ParameterValues&> (parameterState) = request.values;
+			parameterState.keepPerformanceControls (previous);
+			std::swap (tuning, request.tuning);
+			anchorTuning ();
+			break;
+		}
+	}
+}
+
+// A table built on the message thread used the values of its time; automation may
+// have moved them since.
+void VoiceProcessor::anchorTuning ()
+{
+	const int32_t master = std::clamp (parameterState.masterTuneNote.plain, 0, 127);
+	const int32_t root = std::clamp (parameterState.scaleRootNote.plain, 0, 127);
+	const double frequency = parameterState.masterTuneFreq.plain;
+	if (root != tuning.rootNote)
+	{
+		tuning.rootNote = root;
+		tuning.buildRatios ();
+	}
+	if (master != tuning.masterNote || frequency != tuning.masterFrequency)
+	{
+		tuning.masterNote = master;
+		tuning.masterFrequency = frequency;
+	}
+	tuning.buildFrequencies ();
 }
 
 // A balance law: the far side is turned down linearly, the near side stays full.
@@ -168,15 +276,47 @@ void VoiceProcessor::dispatchEvent (const Vst::Event& event)
 //------------------------------------------------------------------------
 // Parameter changes
 
+// Only queues of parameters the engine acts on get a reader, and never more than
+// the room set aside: a host that sends a parameter twice loses the extra queue
+// rather than make the audio thread allocate.
 void VoiceProcessor::buildReaders (Vst::IParameterChanges* changes)
 {
 	readers.clear ();
 	if (changes == nullptr)
 		return;
 	const int32 count = changes->getParameterCount ();
-	for (int32 index = 0; index < count; ++index)
+	for (int32 index = 0; index < count && readers.size () < readers.capacity (); ++index)
 		if (Vst::IParamValueQueue* queue = changes->getParameterData (index))
-			readers.emplace_back (queue);
+			if (ParameterQueueReader::handlingOf (queue->getParameterId ()) != ParameterQueueReader::Handling::Ignored)
+				readers.emplace_back (queue);
+}
+
+// A parameter flush: no sample is rendered, so each queue's last point is the
+// value in force, applied at once.
+void VoiceProcessor::flushParameterChanges (Vst::IParameterChanges* changes, Vst::IParameterChanges* outputChanges)
+{
+	if (changes == nullptr)
+		return;
+	const int32 count = changes->getParameterCount ();
+	for (int32 index = 0; index < count; ++index)
+	{
+		Vst::IParamValueQueue* queue = changes->getParameterData (index);
+		if (queue == nullptr)
+			continue;
+		const Vst::ParamID id = queue->getParameterId ();
+		if (ParameterQueueReader::handlingOf (id) == ParameterQueueReader::Handling::Ignored)
+			continue;
+		for (int32 point = queue->getPointCount () - 1; point >= 0; --point)
+		{
+			int32 offset = 0;
+			double value = 0.0;
+			if (queue->getPoint (point, offset, value) == kResultOk && !std::isnan (value))
+			{
+				applyParameter (id, std::clamp (value, 0.0, 1.0), outputChanges);
+				break;
+			}
+		}
+	}
 }
 
 double VoiceProcessor::currentNormalized (Vst::ParamID id) const
@@ -468,12 +608,6 @@ void VoiceProcessor::resetControllerValues ()
 	p.sustainPedal.setNormalized (0.0);
 }
 
-void VoiceProcessor::resetControllers ()
-{
-	allNotesOff ();
-	resetControllerValues ();
-}
-
 void VoiceProcessor::resetAndReportControllers (Vst::IParameterChanges* outputChanges)
 {
 	resetControllerValues ();
@@ -505,42 +639,113 @@ void VoiceProcessor::resetAndReportControllers (Vst::IParameterChanges* outputCh
 //------------------------------------------------------------------------
 // Tuning and state
 
+bool VoiceProcessor::runRequest (RequestKind kind)
+{
+	if (processing.load (std::memory_order_acquire))
+	{
+		if (kind == RequestKind::Command)
+			return handOff.post (kRequestTimeout);
+		// A host may restore a state with processing on and no block coming (an
+		// offline renderer between blocks): after a grace period the request is
+		// withdrawn and served here instead.
+		if (handOff.post (kStateGracePeriod))
+			return true;
+	}
+	MessageThreadAccess access (*this);
+	serve (handOff.request ());
+	snapshot.publish (parameterState);
+	return true;
+}
+
+const ParameterValues& VoiceProcessor::currentValues ()
+{
+	if (!processing.load (std::memory_order_acquire))
+	{
+		MessageThreadAccess access (*this);
+		snapshot.publish (parameterState);
+	}
+	return snapshot.latest ();
+}
+
+bool VoiceProcessor::requestAllNotesOff ()
+{
+	std::lock_guard lock (messageMutex);
+	handOff.request ().kind = EngineRequest::Kind::AllNotesOff;
+	return runRequest (RequestKind::Command);
+}
+
+void VoiceProcessor::resetControllers ()
+{
+	std::lock_guard lock (messageMutex);
+	MessageThreadAccess access (*this);
+	allNotesOff ();
+	resetControllerValues ();
+	snapshot.publish (parameterState);
+}
+
+void VoiceProcessor::resetTuning ()
+{
+	std::lock_guard lock (messageMutex);
+	MessageThreadAccess access (*this);
+	tuning.reset ();
+	snapshot.publish (parameterState);
+}
+
 bool VoiceProcessor::loadTuningByName (std::u16string_view path)
 {
-	if (!tuning.load (path))
+	std::lock_guard lock (messageMutex);
+	const ParameterValues& now = currentValues ();
+	EngineRequest& request = handOff.request ();
+	request.kind = EngineRequest::Kind::LoadTuning;
+	request.tuning = TuningTable ();
+	request.tuning.masterNote = std::clamp (now.masterTuneNote.plain, 0, 127);
+	request.tuning.masterFrequency = now.masterTuneFreq.plain;
+	request.tuning.rootNote = std::clamp (now.scaleRootNote.plain, 0, 127);
+	if (!request.tuning.load (path) || !runRequest (RequestKind::Command))
 		return false;
-	std::u16string relative;
-	if (Quell::MakeTuningPathRelative (relative, path))
-		parameterState.tuningFileName = relative;
-	else
-		parameterState.tuningFileName = path;
+	parameterState.tuningFileName = relativeTuningName (path);
 	return true;
 }
 
 tresult VoiceProcessor::setState (IBStream* stream)
 {
 	Quell::DebugLog::Write (u"VoiceProcessor::setState()");
-	tuning.reset ();
-	const tresult result = parameterState.setState (stream);
-	if (result != kResultOk)
-		return result;
-	// The restored master tune and root apply at once: hosts do not replay
-	// parameter values after a restore, so waiting for their next change would
-	// play the project at the default tuning.
-	tuning.masterNote = std::clamp (parameterState.masterTuneNote.plain, 0, 127);
-	tuning.masterFrequency = parameterState.masterTuneFreq.plain;
-	tuning.rootNote = std::clamp (parameterState.scaleRootNote.plain, 0, 127);
-	tuning.buildRatios ();
-	tuning.buildFrequencies ();
-	const std::u16string name = parameterState.tuningFileName;
-	loadTuningByName (name);
-	return kResultOk;
+	std::lock_guard lock (messageMutex);
+	GlobalParameterState restored;
+	static_cast<ParameterValues&> (restored) = currentValues ();
+	restored.tuningFileName = parameterState.tuningFileName;
+	const tresult result = restored.setState (stream);
+
+	EngineRequest& request = handOff.request ();
+	request.kind = EngineRequest::Kind::RestoreState;
+	request.tuning = TuningTable ();
+	if (result == kResultOk)
+	{
+		// The restored master tune and root apply at once: hosts do not replay
+		// parameter values after a restore, so waiting for their next change would
+		// play the project at the default tuning.
+		request.tuning.masterNote = std::clamp (restored.masterTuneNote.plain, 0, 127);
+		request.tuning.masterFrequency = restored.masterTuneFreq.plain;
+		request.tuning.rootNote = std::clamp (restored.scaleRootNote.plain, 0, 127);
+		request.tuning.buildRatios ();
+		request.tuning.buildFrequencies ();
+		if (!restored.tuningFileName.empty () && request.tuning.load (restored.tuningFileName))
+			restored.tuningFileName = relativeTuningName (restored.tuningFileName);
+	}
+	request.values = restored;
+	runRequest (RequestKind::State);
+	parameterState.tuningFileName = restored.tuningFileName;
+	return result;
 }
 
 tresult VoiceProcessor::getState (IBStream* stream)
 {
 	Quell::DebugLog::Write (u"VoiceProcessor::getState()");
-	return parameterState.getState (stream);
+	std::lock_guard lock (messageMutex);
+	GlobalParameterState saved;
+	static_cast<ParameterValues&> (saved) = currentValues ();
+	saved.tuningFileName = parameterState.tuningFileName;
+	return saved.getState (stream);
 }
 
 } // namespace KorvelVst

@@ -2,12 +2,21 @@
 // tuning table and a fixed pool of 32 voices, rendered sample by sample. For each
 // sample the parameter changes that fall on it are applied first, then its note
 // events, then the voices are mixed and advanced.
+//
+// Threads: the host's audio thread calls process(); the message-thread operations
+// (state, tuning loads, commands, resets) never touch what a block reads while
+// one may run. With processing on they hand finished objects to the next block
+// through EngineHandOff and wait for it to take them; with processing off they
+// claim the engine for a moment, which a stray block then finds taken and answers
+// with silence instead of waiting. Saving reads the values the last block
+// published (ParameterSnapshot), so it never stops the audio thread either.
 #pragma once
 
 #include "params/GlobalParameterState.h"
-#include "engine/CommandEvent.h"
+#include "engine/EngineHandOff.h"
 #include "engine/HeldNotes.h"
 #include "engine/ParameterQueueReader.h"
+#include "engine/ParameterSnapshot.h"
 #include "engine/Voice.h"
 #include "engine/VoiceLink.h"
 #include "tuning/TuningTable.h"
@@ -18,7 +27,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,36 +48,27 @@ public:
 		Legato = 2,
 	};
 
-	// Engine command hand-off with the message thread.
-	enum CommandState : int32_t
-	{
-		CommandNone = 0,
-		CommandRequested = 1,
-		CommandTaken = 2,
-		CommandDone = 3,
-		CommandFailed = 4,
-	};
-	enum Command : int32_t
-	{
-		CommandAllNotesOff = 0,
-		CommandLoadTuning = 1,
-	};
+	// How long a message-thread request waits for the audio thread to take it.
+	static constexpr std::chrono::milliseconds kRequestTimeout {5000};
+	// How long a restored state waits for a block before it is served directly.
+	static constexpr std::chrono::milliseconds kStateGracePeriod {50};
 
 	VoiceProcessor ();
 	VoiceProcessor (const VoiceProcessor&) = delete;
 	VoiceProcessor& operator= (const VoiceProcessor&) = delete;
 
+	//--- Audio thread
+
 	// Renders data.numSamples stereo samples into output bus 0 (two channels,
-	// 32-bit). Serves a pending engine command first, also for an empty block.
+	// 32-bit). Serves a pending request first, also for an empty block. A block of
+	// no samples is the host's parameter flush: each queue's last point applies at
+	// once, with its effects, and events are ignored.
 	Steinberg::tresult process (Steinberg::Vst::ProcessData& data);
 
 	void noteOn (int32_t note, float velocity, int32_t noteId);
 	void noteOff (int32_t note, int32_t noteId);
 	// Every voice silenced and freed, no key held.
 	void allNotesOff ();
-	// All notes off, and the performance controls (pitch bend, modulation,
-	// expression, channel pressure, sustain pedal) back to rest.
-	void resetControllers ();
 	// The controller values of resetControllers() without silencing anything,
 	// reported to the host through outputChanges when it is given.
 	void resetAndReportControllers (Steinberg::Vst::IParameterChanges* outputChanges);
@@ -76,13 +78,24 @@ public:
 	// by their state.
 	void advance ();
 
+	//--- Message thread (any thread but the audio thread, one call at a time)
+
+	// All notes off; false when processing is on and no block took the request in
+	// time (it is then withdrawn).
+	bool requestAllNotesOff ();
+	// All notes off, and the performance controls (pitch bend, modulation,
+	// expression, channel pressure, sustain pedal) back to rest.
+	void resetControllers ();
+	// The tuning table back to equal temperament at A4 = 440 Hz, root 60.
+	void resetTuning ();
 	// Loads a .scl or .tun file (an empty name returns to equal temperament); on
-	// success the parameter set keeps the name relative to the tuning folder.
+	// success the parameter set keeps the name relative to the tuning folder. The
+	// file is read here; the audio thread only swaps the finished table in.
 	bool loadTuningByName (std::u16string_view path);
 
 	// The parameter set in the state stream format. setState resets the tuning and
 	// then loads the tuning file the state names; a file that does not load is not
-	// an error.
+	// an error. getState saves the values of the last block.
 	Steinberg::tresult setState (Steinberg::IBStream* stream);
 	Steinberg::tresult getState (Steinberg::IBStream* stream);
 
@@ -90,23 +103,17 @@ public:
 	int32_t waveType () const { return parameterState.oscWaveType.plain; }
 
 	// True only between setProcessing(true) and setProcessing(false).
-	bool processing = false;
+	std::atomic<bool> processing {false};
+	// Read and written by the engine's owner; the tuning file name only by the
+	// message thread.
 	GlobalParameterState parameterState;
 	TuningTable tuning;
 	std::array<Voice, voiceCount> voices;
 	VoiceLink freeVoices;
 	VoiceLink activeVoices;
 	VoiceLink releasedVoices;
+	// Room for one reader per handled parameter, set aside at construction.
 	std::vector<ParameterQueueReader> readers;
-
-	// The message thread writes command (and commandFileName for a load), resets
-	// commandEvent, sets commandState to CommandRequested and waits on the event;
-	// the audio thread serves the command at the start of its next block, sets
-	// CommandDone or CommandFailed and signals.
-	CommandEvent commandEvent;
-	std::atomic<int32_t> commandState {CommandNone};
-	std::atomic<int32_t> command {CommandAllNotesOff};
-	std::u16string commandFileName;
 
 	HeldNotePool heldNotePool;
 	// Keys down, in the order pressed.
@@ -120,7 +127,41 @@ public:
 	double rightGain = 1.0;
 
 private:
-	void serveCommand ();
+	enum Owner : int32_t
+	{
+		Free,
+		AudioThread,
+		MessageThread,
+	};
+	class MessageThreadAccess;
+
+	// The audio thread's claim for one block; false while the message thread works.
+	bool enterBlock ();
+	void leaveBlock ();
+	// Carries out a request on whichever thread owns the engine.
+	void serve (EngineRequest& request);
+	void serveHandOff ();
+	enum class RequestKind
+	{
+		Command, // waits for a block up to kRequestTimeout, then is withdrawn
+		State,   // served directly when no block takes it within kStateGracePeriod
+	};
+	// Runs the filled request: handed to the audio thread while processing, else
+	// served here. Message thread, with messageMutex held.
+	bool runRequest (RequestKind kind);
+	// The values in force, for the message thread.
+	const ParameterValues& currentValues ();
+	// Master tune and root of the parameter set into the tuning table.
+	void anchorTuning ();
+	void flushParameterChanges (Steinberg::Vst::IParameterChanges* changes,
+	                            Steinberg::Vst::IParameterChanges* outputChanges);
+	static void silence (Steinberg::Vst::ProcessData& data);
+
+	std::atomic<int32_t> owner {Free};
+	EngineHandOff handOff;
+	ParameterSnapshot snapshot;
+	std::mutex messageMutex;
+
 	void updatePanGains ();
 	void buildReaders (Steinberg::Vst::IParameterChanges* changes);
 	void applyParameterChanges (int32_t sample, Steinberg::Vst::IParameterChanges* outputChanges);

@@ -5,6 +5,8 @@
 
 #include "base/source/fstreamer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace KorvelVst {
@@ -52,21 +54,29 @@ public:
 	explicit StateReader (IBStream* stream) : streamer (stream, kLittleEndian) {}
 
 	bool integer (uint16& value) { return streamer.readInt16u (value); }
+	// A stored integer beyond the record's steps is held at the nearest end.
 	bool integer (SteppedValue& record)
 	{
 		uint16 plain = 0;
 		if (!streamer.readInt16u (plain))
 			return false;
-		record.setPlain (plain);
+		record.setPlain (std::clamp<std::int32_t> (plain, record.min, record.min + record.steps));
 		return true;
 	}
+	// A value that is not finite is refused and the record keeps its value; others
+	// are held to 0..1. `field` names the field in the log.
 	template <typename Record>
-	bool real (Record& record)
+	bool real (Record& record, std::u16string_view field)
 	{
 		double normalized = 0.0;
 		if (!streamer.readDouble (normalized))
 			return false;
-		record.setNormalized (normalized);
+		if (!std::isfinite (normalized))
+		{
+			Quell::DebugLog::Write (kSetState, field, u"not a finite number, kept");
+			return true;
+		}
+		record.setNormalized (std::clamp (normalized, 0.0, 1.0));
 		return true;
 	}
 
@@ -96,6 +106,15 @@ private:
 };
 
 } // namespace
+
+void ParameterValues::keepPerformanceControls (const ParameterValues& from)
+{
+	pitchBend = from.pitchBend;
+	modulation = from.modulation;
+	expression = from.expression;
+	channelPressure = from.channelPressure;
+	sustainPedal = from.sustainPedal;
+}
 
 tresult GlobalParameterState::getState (IBStream* stream) const
 {
@@ -148,22 +167,22 @@ tresult GlobalParameterState::setState (IBStream* stream)
 	Quell::DebugLog::Write (kSetState, u"loading version", decimal (version));
 
 	bool nameDecoded = true;
-	const bool read = in.real (masterVolume)
-	                  && in.real (pan)
+	const bool read = in.real (masterVolume, u"masterVolume")
+	                  && in.real (pan, u"pan")
 	                  && in.integer (oscWaveType)
 	                  && in.integer (pitchBendUpRange)
 	                  && in.integer (pitchBendDownRange)
 	                  && in.integer (masterTuneNote)
-	                  && in.real (masterTuneFreq)
+	                  && in.real (masterTuneFreq, u"masterTuneFreq")
 	                  && in.integer (scaleRootNote)
 	                  && in.name (tuningFileName, nameDecoded)
 	                  && in.integer (polyphonicMode)
-	                  && in.real (portamentoTime)
-	                  && in.real (envelope.attack)
-	                  && in.real (envelope.decay)
-	                  && in.real (envelope.sustain)
-	                  && in.real (envelope.fade)
-	                  && in.real (envelope.release);
+	                  && in.real (portamentoTime, u"portamentoTime")
+	                  && in.real (envelope.attack, u"attack")
+	                  && in.real (envelope.decay, u"decay")
+	                  && in.real (envelope.sustain, u"sustain")
+	                  && in.real (envelope.fade, u"fade")
+	                  && in.real (envelope.release, u"release");
 	if (!nameDecoded)
 		Quell::DebugLog::Write (kSetState, u"tuningFileName", u"cannot be decoded, restored as empty");
 	if (!read)
@@ -176,7 +195,7 @@ tresult GlobalParameterState::setState (IBStream* stream)
 	return kResultOk;
 }
 
-bool GlobalParameterState::getNormalized (Vst::ParamID id, double& value) const
+bool ParameterValues::getNormalized (Vst::ParamID id, double& value) const
 {
 	switch (id)
 	{

@@ -19,6 +19,7 @@
 #include "pluginterfaces/base/ibstream.h"
 
 #include <string>
+#include <type_traits>
 
 namespace KorvelVst {
 
@@ -32,11 +33,10 @@ struct EnvelopeParameters
 	ExpValue release = ExpValue::fromRange (0.005, 30.0, 0.005);
 };
 
-class GlobalParameterState
+// Every value of the set but the tuning file name: a plain, trivially copyable
+// record, so that the engine can hand copies between threads without allocating.
+struct ParameterValues
 {
-public:
-	static constexpr Steinberg::int16 kStateVersion = 0;
-
 	DecibelValue masterVolume = DecibelValue::fromRange (-50.0, 53.0, true, 38.0 / 53.0); // -12 dB
 	LinearValue pan {-1.0, 1.0, 0.5, 0.0};
 	SteppedValue oscWaveType {3, 0, 0.0, 0};
@@ -46,8 +46,6 @@ public:
 	SteppedValue masterTuneNote {127, 0, 69.0 / 127.0, 69};
 	LinearValue masterTuneFreq {10.0, 10000.0, 430.0 / 9990.0, 440.0};
 	SteppedValue scaleRootNote {127, 0, 60.0 / 127.0, 60};
-	// Relative to the tuning folder where possible; empty for the default tuning.
-	std::u16string tuningFileName;
 	SteppedValue polyphonicMode {2, 0, 0.0, 0};
 	ExpValue portamentoTime = ExpValue::fromRange (0.005, 10.0, 0.005);
 	LinearValue modulation {0.0, 1.0, 0.0, 0.0};
@@ -55,6 +53,23 @@ public:
 	LinearValue channelPressure {0.0, 1.0, 0.0, 0.0};
 	SteppedValue sustainPedal {1, 0, 0.0, 0};
 	EnvelopeParameters envelope;
+
+	// The values a restored state leaves alone: performance controls, which are
+	// not saved, are copied from `from`.
+	void keepPerformanceControls (const ParameterValues& from);
+
+	// The normalized value of a numeric parameter; false for the text parameters,
+	// the command ids and ids not in the table.
+	bool getNormalized (Steinberg::Vst::ParamID id, double& value) const;
+};
+
+class GlobalParameterState : public ParameterValues
+{
+public:
+	static constexpr Steinberg::int16 kStateVersion = 0;
+
+	// Relative to the tuning folder where possible; empty for the default tuning.
+	std::u16string tuningFileName;
 
 	// Writes the stream. kResultFalse at the first write that is not taken whole
 	// (the stream then holds a truncated state).
@@ -64,11 +79,12 @@ public:
 	// delivered whole: the fields before it keep their new values, it and the rest
 	// keep their old ones. Any version number is read with this layout. A stored
 	// name that does not decode restores as the empty name and is not an error.
+	// A number that is not finite (NaN, infinity) is refused: that field keeps its
+	// value and the refusal is logged. Normalized values are held to 0..1 and
+	// stepped ones to their range, so no stored state can drive the output to NaN.
 	Steinberg::tresult setState (Steinberg::IBStream* stream);
-
-	// The normalized value of a numeric parameter; false for the text parameters,
-	// the command ids and ids not in the table.
-	bool getNormalized (Steinberg::Vst::ParamID id, double& value) const;
 };
+
+static_assert (std::is_trivially_copyable_v<ParameterValues>);
 
 } // namespace KorvelVst

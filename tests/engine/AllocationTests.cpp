@@ -1,6 +1,7 @@
 // After its first block the engine allocates nothing: notes beyond the voice pool,
-// the pedal, every kind of parameter change and the all-notes-off command are all
-// served from memory set aside at construction. Global operator new is replaced
+// the pedal, every kind of parameter change, the all-notes-off command and the
+// tuning tables that the message thread loads are all served from memory set
+// aside at construction or made off the audio thread. Global operator new is replaced
 // in this program (AllocationCounter) so that every heap allocation during
 // process() is counted.
 #include "engine/VoiceProcessor.h"
@@ -13,6 +14,12 @@
 #include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace KorvelVst {
 namespace {
@@ -57,50 +64,87 @@ void queueBusyBlock (BlockHost& host, int block)
 		host.point (ParamIds::ResetAllControllers, 160, 1.0);
 }
 
-TEST (EngineAllocations, NoneAfterTheFirstBlock)
+// Renders busy blocks on this thread, as the audio thread, while `messageThread`
+// runs; returns the allocations this thread made from the second block on.
+long renderWhile (VoiceProcessor& engine, BlockHost& host, const std::function<void ()>& messageThread, int minBlocks)
+{
+	queueBusyBlock (host, 0);
+	host.render (256);
+	engine.processing = true;
+	std::atomic<bool> finished {false};
+	std::thread message ([&] {
+		messageThread ();
+		finished = true;
+	});
+	long total = 0;
+	for (int block = 1; block < minBlocks || !finished; ++block)
+	{
+		queueBusyBlock (host, block);
+		host.data.numSamples = 256;
+		host.outputChanges.clearQueues ();
+		KorvelTest::AllocationCounter::startOnThisThread ();
+		engine.process (host.data);
+		total += KorvelTest::AllocationCounter::stopOnThisThread ();
+		host.events.clear ();
+		host.changes.clearQueues ();
+		std::this_thread::yield ();
+	}
+	message.join ();
+	engine.processing = false;
+	return total;
+}
+
+TEST (EngineAllocations, NoneAfterTheFirstBlockWithCommandsServed)
 {
 	SampleRateScope rate (48000.0);
 	auto engine = std::make_unique<VoiceProcessor> ();
 	auto host = std::make_unique<BlockHost> (*engine);
-	queueBusyBlock (*host, 0);
-	host->render (256);
-
-	long total = 0;
-	int servedCommands = 0;
-	for (int block = 1; block < 2000; ++block)
-	{
-		queueBusyBlock (*host, block);
-		if (block % 100 == 0)
-		{
-			engine->command = VoiceProcessor::CommandAllNotesOff;
-			engine->commandState = VoiceProcessor::CommandRequested;
-		}
-		host->data.numSamples = 256;
-		host->outputChanges.clearQueues ();
-		KorvelTest::AllocationCounter::start ();
-		engine->process (host->data);
-		total += KorvelTest::AllocationCounter::stop ();
-		host->events.clear ();
-		host->changes.clearQueues ();
-		if (engine->commandState == VoiceProcessor::CommandDone)
-		{
-			++servedCommands;
-			engine->commandEvent.reset ();
-			engine->commandState = VoiceProcessor::CommandNone;
-		}
-	}
+	int served = 0;
+	const long total = renderWhile (*engine, *host, [&] {
+		for (int i = 0; i < 20; ++i)
+			served += engine->requestAllNotesOff () ? 1 : 0;
+	}, 2000);
 	EXPECT_EQ (total, 0);
-	EXPECT_EQ (servedCommands, 19);
+	EXPECT_EQ (served, 20);
 
-	// The test really counts: a block that needs more readers than were set aside
-	// grows the reader array.
+	// Queues of parameters the engine does not act on, and more queues than there
+	// are parameters, take no reader and so no memory.
 	for (Steinberg::Vst::ParamID id = 100; id < 200; ++id)
 		host->point (id, 0, 0.5);
+	for (int copy = 0; copy < 3; ++copy)
+		for (Steinberg::Vst::ParamID id = 0; id <= ParamIds::ResetAllControllers; ++id)
+			host->point (id, 0, 0.5);
 	host->data.numSamples = 16;
-	KorvelTest::AllocationCounter::start ();
+	KorvelTest::AllocationCounter::startOnThisThread ();
 	engine->process (host->data);
-	KorvelTest::AllocationCounter::stop ();
-	EXPECT_GT (KorvelTest::AllocationCounter::count (), 0);
+	EXPECT_EQ (KorvelTest::AllocationCounter::stopOnThisThread (), 0);
+
+	// The counter really counts.
+	KorvelTest::AllocationCounter::startOnThisThread ();
+	auto probe = std::make_unique<int> (1);
+	EXPECT_EQ (KorvelTest::AllocationCounter::stopOnThisThread (), 1);
+}
+
+// Reading a tuning file opens it, allocates and writes the log; all of that
+// happens on the message thread, and the block that takes the finished table
+// allocates nothing.
+TEST (EngineAllocations, NoneOnTheAudioThreadWhileTuningFilesLoad)
+{
+	SampleRateScope rate (48000.0);
+	auto engine = std::make_unique<VoiceProcessor> ();
+	auto host = std::make_unique<BlockHost> (*engine);
+	const std::string data = KORVEL_TEST_DATA_DIR "/tuning/";
+	const std::string files[] = {data + "tritave.scl", data + "equal12_exact.tun", data + "wide_terms.scl", ""};
+	int loaded = 0;
+	const long total = renderWhile (*engine, *host, [&] {
+		for (int i = 0; i < 40; ++i)
+		{
+			const std::string& file = files[i % 4];
+			loaded += engine->loadTuningByName (std::u16string (file.begin (), file.end ())) ? 1 : 0;
+		}
+	}, 10);
+	EXPECT_EQ (total, 0);
+	EXPECT_EQ (loaded, 40);
 }
 
 } // namespace

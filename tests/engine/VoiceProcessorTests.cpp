@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
 #include <cmath>
 #include <thread>
 
@@ -18,6 +21,11 @@ namespace KorvelVst {
 namespace {
 
 using Steinberg::Vst::ParamID;
+
+std::u16string toU16 (const std::string& text)
+{
+	return std::u16string (text.begin (), text.end ());
+}
 
 class VoiceProcessorTest : public testing::Test
 {
@@ -290,7 +298,7 @@ TEST_F (VoiceProcessorTest, PanUsesABalanceLaw)
 	}
 }
 
-TEST_F (VoiceProcessorTest, EventsTakeEffectAtTheirSampleAndThoseBeyondTheBlockWait)
+TEST_F (VoiceProcessorTest, EventsTakeEffectAtTheirSampleAndThoseBeyondTheBlockAtItsLastSample)
 {
 	setWave (Oscillator::Square);
 	host.noteOn (100, 60);
@@ -300,8 +308,9 @@ TEST_F (VoiceProcessorTest, EventsTakeEffectAtTheirSampleAndThoseBeyondTheBlockW
 		ASSERT_EQ (host.left[static_cast<size_t> (i)], 0.f) << i;
 	EXPECT_NE (host.left[100], 0.f);
 	EXPECT_NE (voiceFor (60), nullptr);
-	EXPECT_EQ (voiceFor (64), nullptr);
-	EXPECT_FALSE (engine.noteHeld[64]);
+	// Left for a later block, it would block every event after it in the list.
+	EXPECT_NE (voiceFor (64), nullptr);
+	EXPECT_TRUE (engine.noteHeld[64]);
 }
 
 // Hands out note-ons for notes 60, 61, 62 at offsets 0, 1, 2 but fails to deliver
@@ -539,42 +548,48 @@ TEST_F (VoiceProcessorTest, ResetControllersSilencesAndRestsTheControllers)
 	EXPECT_EQ (parameters ().sustainPedal.plain, 0);
 }
 
-TEST_F (VoiceProcessorTest, CommandsAreServedAtTheStartOfTheNextBlock)
+TEST_F (VoiceProcessorTest, RequestsWhileProcessingAreServedByTheNextBlock)
 {
 	struct Case
 	{
-		int32_t command;
-		std::u16string fileName;
-		int32_t result;
+		const char* what;
+		std::function<bool (VoiceProcessor&)> request;
+		bool result;
+		bool silenced;
+		size_t scaleSize; // after the scale was emptied
 	};
+	const std::string data = KORVEL_TEST_DATA_DIR "/tuning/";
 	const Case cases[] = {
-	    {VoiceProcessor::CommandAllNotesOff, u"", VoiceProcessor::CommandDone},
-	    {VoiceProcessor::CommandLoadTuning, u"", VoiceProcessor::CommandDone},
-	    {VoiceProcessor::CommandLoadTuning, u"no such file.txt", VoiceProcessor::CommandFailed},
-	    {9, u"", VoiceProcessor::CommandFailed},
+	    {"all notes off", [] (VoiceProcessor& e) { return e.requestAllNotesOff (); }, true, true, 0},
+	    {"equal temperament", [] (VoiceProcessor& e) { return e.loadTuningByName (u""); }, true, false, 12},
+	    {"scale file", [&] (VoiceProcessor& e) { return e.loadTuningByName (toU16 (data + "tritave.scl")); }, true,
+	     false, 1},
+	    {"not a tuning file", [] (VoiceProcessor& e) { return e.loadTuningByName (u"no such file.txt"); }, false,
+	     false, 0},
 	};
 	for (const auto& c : cases)
 	{
-		SCOPED_TRACE (c.command);
+		SCOPED_TRACE (c.what);
 		host.noteOn (0, 60);
 		host.render (8);
 		engine.tuning.scale.clear ();
-		engine.commandFileName = c.fileName;
-		engine.commandEvent.reset ();
-		engine.command = c.command;
-		engine.commandState = VoiceProcessor::CommandRequested;
-		int32_t seen = -1;
-		std::thread waiter ([&] {
-			if (engine.commandEvent.waitFor (std::chrono::milliseconds (5000)))
-				seen = engine.commandState;
+		engine.processing = true;
+		std::atomic<bool> answered {false};
+		bool result = !c.result;
+		std::thread messageThread ([&] {
+			result = c.request (engine);
+			answered = true;
 		});
-		host.render (0); // an empty block still serves the command
-		waiter.join ();
-		EXPECT_EQ (seen, c.result);
-		const bool silenced = c.command == VoiceProcessor::CommandAllNotesOff;
-		EXPECT_EQ (voiceFor (60) == nullptr, silenced);
-		const bool reset = c.command == VoiceProcessor::CommandLoadTuning && c.result == VoiceProcessor::CommandDone;
-		EXPECT_EQ (engine.tuning.scale.size (), reset ? 12u : 0u) << "an empty name is equal temperament";
+		while (!answered)
+		{
+			host.render (0); // an empty block serves the request too
+			std::this_thread::yield ();
+		}
+		messageThread.join ();
+		engine.processing = false;
+		EXPECT_EQ (result, c.result);
+		EXPECT_EQ (voiceFor (60) == nullptr, c.silenced);
+		EXPECT_EQ (engine.tuning.scale.size (), c.scaleSize);
 		engine.allNotesOff ();
 	}
 }

@@ -171,21 +171,48 @@ TEST (GlobalParameterStateStream, PerformanceControlsAreNotTouchedByRestore)
 	EXPECT_EQ (state.sustainPedal.plain, 1);
 }
 
-TEST (GlobalParameterStateStream, StoredIntegersAreReadUnsignedAndNotClamped)
+// No stored state may drive the output to NaN or past a range: numbers that are
+// not finite are refused (the field keeps its value), the rest are held in range.
+// Integers are read unsigned, so 0x8000 is far above every range, not negative.
+TEST (GlobalParameterStateStream, StoredValuesAreHeldInRangeAndNonFiniteOnesRefused)
 {
-	StateBytes b;
-	b.i16 (0).f64 (2.0).f64 (-1.0).i16 (0xFFFF).i16 (30).i16 (2).i16 (200).f64 (0.0).i16 (0x8000).name ("");
-	GlobalParameterState state;
-	ASSERT_EQ (restore (state, withDefaultFieldsAfterName (b).bytes), kResultOk);
+	const double nan = std::nan (""), inf = HUGE_VAL;
+	struct Case
+	{
+		double volume, pan;
+		int wave, bendUp, tuneNote, root;
+		double expectedVolume, expectedPan;
+		int expectedWave, expectedBendUp, expectedTuneNote, expectedRoot;
+	};
+	const double keptVolume = 0.25, keptPan = 0.75; // the values before the restore
+	const Case cases[] = {
+	    {nan, inf, 0xFFFF, 30, 200, 0x8000, keptVolume, keptPan, 3, 24, 127, 127},
+	    {-inf, -nan, 3, 24, 127, 127, keptVolume, keptPan, 3, 24, 127, 127},
+	    {2.0, -1.0, 0, 0, 0, 0, 1.0, 0.0, 0, 0, 0, 0},
+	    {0.5, 0.25, 2, 12, 69, 60, 0.5, 0.25, 2, 12, 69, 60},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::Message () << c.volume << " " << c.pan << " " << c.wave);
+		StateBytes b;
+		b.i16 (0).f64 (c.volume).f64 (c.pan).i16 (c.wave).i16 (c.bendUp).i16 (2).i16 (c.tuneNote).f64 (inf)
+		    .i16 (c.root).name ("");
+		GlobalParameterState state;
+		state.masterVolume.setNormalized (keptVolume);
+		state.pan.setNormalized (keptPan);
+		ASSERT_EQ (restore (state, withDefaultFieldsAfterName (b).bytes), kResultOk);
 
-	EXPECT_EQ (state.oscWaveType.plain, 65535);
-	EXPECT_DOUBLE_EQ (state.oscWaveType.normalized, 65535.0 / 3.0);
-	EXPECT_EQ (state.pitchBendUpRange.plain, 30);
-	EXPECT_EQ (state.masterTuneNote.plain, 200);
-	EXPECT_EQ (state.scaleRootNote.plain, 32768);
-	EXPECT_DOUBLE_EQ (state.masterVolume.gain, std::pow (10.0, 56.0 / 20.0));
-	EXPECT_DOUBLE_EQ (state.pan.plain, -3.0);
-	EXPECT_EQ (state.masterTuneFreq.plain, 10.0);
+		EXPECT_EQ (state.masterVolume.normalized, c.expectedVolume);
+		EXPECT_TRUE (std::isfinite (state.masterVolume.gain));
+		EXPECT_EQ (state.pan.normalized, c.expectedPan);
+		EXPECT_EQ (state.oscWaveType.plain, c.expectedWave);
+		EXPECT_EQ (state.pitchBendUpRange.plain, c.expectedBendUp);
+		EXPECT_EQ (state.masterTuneNote.plain, c.expectedTuneNote);
+		EXPECT_EQ (state.scaleRootNote.plain, c.expectedRoot);
+		EXPECT_EQ (state.masterTuneFreq.plain, 440.0) << "an infinite frequency is refused";
+		EXPECT_GE (state.oscWaveType.normalized, 0.0);
+		EXPECT_LE (state.oscWaveType.normalized, 1.0);
+	}
 }
 
 // A stored name that does not decode restores as the empty name; the state is

@@ -8,11 +8,15 @@ namespace {
 
 std::atomic<bool> counting {false};
 std::atomic<long> allocations {0};
+thread_local bool countingThisThread = false;
+thread_local long thisThreadAllocations = 0;
 
 void* allocate (std::size_t size)
 {
 	if (counting.load (std::memory_order_relaxed))
 		allocations.fetch_add (1, std::memory_order_relaxed);
+	if (countingThisThread)
+		++thisThreadAllocations;
 	if (void* memory = std::malloc (size == 0 ? 1 : size))
 		return memory;
 	throw std::bad_alloc ();
@@ -49,6 +53,18 @@ long stop ()
 long count ()
 {
 	return allocations.load ();
+}
+
+void startOnThisThread ()
+{
+	thisThreadAllocations = 0;
+	countingThisThread = true;
+}
+
+long stopOnThisThread ()
+{
+	countingThisThread = false;
+	return thisThreadAllocations;
 }
 
 } // namespace KorvelTest::AllocationCounter

@@ -15,4 +15,9 @@ long stop ();
 // The number of allocations counted since the last start().
 long count ();
 
+// Counts only the calling thread's allocations, while other threads (a message
+// thread loading files, say) allocate as they please.
+void startOnThisThread ();
+long stopOnThisThread ();
+
 } // namespace KorvelTest::AllocationCounter
