@@ -24,6 +24,17 @@ step "Linux tests (sanitized)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build/linux-asan && ctest --output-on-failure -j"$jobs") || failures+=("linux tests")
 
+step "Linux thread-sanitizer build and tests (engine, controller, message thread against audio thread)"
+cmake -S . -B build/linux-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE_THREAD=ON \
+  -DKORVEL_WERROR=ON -DKORVEL_BENCH=OFF >/dev/null
+cmake --build build/linux-tsan -j"$jobs" --target engine_tests korvel_controller_tests korvel_integration_tests
+(
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  cd build/linux-tsan/tests
+  engine/engine_tests && controller/korvel_controller_tests &&
+    integration/korvel_integration_tests --gtest_filter='EngineSafetyTest.MessageThreadAgainstAPlayingAudioThread'
+) || failures+=("thread sanitizer")
+
 step "Linux release build"
 # Release, the build type users pick first: its optimizer warns where others do not.
 cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_WERROR=ON >/dev/null
