@@ -3,6 +3,8 @@
 #include "NoteList.h"
 #include "RenderOptions.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,7 +72,7 @@ TEST (RenderCommandLine, ReadsEveryOption)
 	EXPECT_EQ (options.output, "out.wav");
 	EXPECT_EQ (options.sampleRate, 44100);
 	EXPECT_EQ (options.blockSize, 64);
-	EXPECT_EQ (options.encoding, SampleEncoding::Pcm24);
+	EXPECT_EQ (options.outputSpec.encoding, SampleEncoding::Pcm24);
 	EXPECT_EQ (options.lengthSeconds, 2.5);
 	EXPECT_EQ (options.tailSeconds, 0.0);
 	EXPECT_EQ (options.tuningFile, "ji.scl");
@@ -85,6 +87,92 @@ TEST (RenderCommandLine, ReadsEveryOption)
 	EXPECT_EQ (parseCommandLine ({"--param", "Attack=1s", "--save-preset", "p.vstpreset"}, options, error),
 	           CommandLineResult::Run);
 	EXPECT_EQ (parseCommandLine ({"--notes", "60:0:1", "--help"}, options, error), CommandLineResult::ShowHelp);
+}
+
+TEST (RenderCommandLine, ChannelsAndNormalizeLevel)
+{
+	const struct
+	{
+		std::vector<std::string> extra;
+		std::uint16_t channels;
+		std::optional<double> normalize;
+	} cases[] = {
+	    {{}, 0xFFFF, std::nullopt},
+	    {{"--channels", "1,2"}, 0x0003, std::nullopt},
+	    {{"--channels=1-9"}, 0x01FF, std::nullopt},
+	    {{"--channels", "1-4,10,16"}, 0x820F, std::nullopt},
+	    {{"--normalize"}, 0xFFFF, -1.0},
+	    {{"--normalize", "-3.5"}, 0xFFFF, -3.5},
+	    {{"--normalize=0"}, 0xFFFF, 0.0},
+	    // A following argument that is no level is not taken as one.
+	    {{"--normalize", "--channels", "10"}, 0x0200, -1.0},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (::testing::PrintToString (c.extra));
+		std::vector<std::string> arguments {"--notes", "60:0:1", "-o", "x.wav"};
+		arguments.insert (arguments.end (), c.extra.begin (), c.extra.end ());
+		RenderOptions options;
+		std::string error;
+		ASSERT_EQ (parseCommandLine (arguments, options, error), CommandLineResult::Run) << error;
+		EXPECT_EQ (options.channels, c.channels);
+		EXPECT_EQ (options.normalizeDbfs, c.normalize);
+	}
+}
+
+// The file's name chooses its format; --bits must suit the format.
+TEST (RenderCommandLine, OutputFormatFollowsTheName)
+{
+	using KorvelTools::FileFormat;
+	const struct
+	{
+		const char* name;
+		const char* bits; // nullptr: not given
+		bool linuxOnly;
+		std::optional<FileFormat> format; // empty: refused
+		SampleEncoding encoding;
+		const char* reason;
+	} cases[] = {
+	    {"x.wav", nullptr, false, FileFormat::Wav, SampleEncoding::Float32, ""},
+	    {"X.WAV", "16", false, FileFormat::Wav, SampleEncoding::Pcm16, ""},
+	    {"x.flac", nullptr, true, FileFormat::Flac, SampleEncoding::Pcm24, ""},
+	    {"x.flac", "16", true, FileFormat::Flac, SampleEncoding::Pcm16, ""},
+	    {"x.flac", "32", true, std::nullopt, SampleEncoding::Float32, "FLAC holds integer samples only"},
+	    {"x.ogg", nullptr, true, FileFormat::OggVorbis, SampleEncoding::Float32, ""},
+	    {"x.ogg", "24", true, std::nullopt, SampleEncoding::Float32, "leave out --bits"},
+	    {"x.aiff", nullptr, true, FileFormat::Aiff, SampleEncoding::Pcm24, ""},
+	    {"x.aif", "32", true, FileFormat::Aiff, SampleEncoding::Float32, ""},
+	    {"x.mp3", nullptr, false, std::nullopt, SampleEncoding::Float32, "cannot write '.mp3'"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (std::string (c.name) + " " + (c.bits ? c.bits : "-"));
+		std::vector<std::string> arguments {"--notes", "60:0:1", "-o", c.name};
+		if (c.bits)
+			arguments.insert (arguments.end (), {"--bits", c.bits});
+		RenderOptions options;
+		std::string error;
+		const CommandLineResult result = parseCommandLine (arguments, options, error);
+#if defined(_WIN32)
+		if (c.linuxOnly)
+		{
+			// The own writer writes WAV files only, and says so.
+			EXPECT_EQ (result, CommandLineResult::Invalid);
+			EXPECT_NE (error.find ("the extension chooses the format: .wav"), std::string::npos) << error;
+			EXPECT_EQ (error.find (".flac"), std::string::npos) << error;
+			continue;
+		}
+#endif
+		if (!c.format)
+		{
+			EXPECT_EQ (result, CommandLineResult::Invalid);
+			EXPECT_NE (error.find (c.reason), std::string::npos) << error;
+			continue;
+		}
+		ASSERT_EQ (result, CommandLineResult::Run) << error;
+		EXPECT_EQ (options.outputSpec.format, *c.format);
+		EXPECT_EQ (options.outputSpec.encoding, c.encoding);
+	}
 }
 
 TEST (RenderCommandLine, RefusesBadCommandLines)
@@ -112,6 +200,14 @@ TEST (RenderCommandLine, RefusesBadCommandLines)
 	    {{"a.mid", "-o", "x.wav", "--tail", "nan"}, "--tail"},
 	    {{"a.mid", "-o", "x.wav", "--param", "Attack"}, "--param"},
 	    {{"a.mid", "-o", ""}, "--output"},
+	    {{"a.mid", "-o", "x.wav", "--channels", "0"}, "--channels"},
+	    {{"a.mid", "-o", "x.wav", "--channels", "1-17"}, "--channels"},
+	    {{"a.mid", "-o", "x.wav", "--channels", "9-2"}, "--channels"},
+	    {{"a.mid", "-o", "x.wav", "--channels", "1,,2"}, "--channels"},
+	    {{"a.mid", "-o", "x.wav", "--normalize=3"}, "--normalize"},
+	    {{"a.mid", "-o", "x.mp3"}, "cannot write '.mp3' files; the extension chooses the format: .wav"},
+	    {{"a.mid", "-o", "wav"}, "no extension"},
+	    {{"a.mid", "-o", "folder.d/x"}, "no extension"},
 	};
 	for (const auto& c : cases)
 	{

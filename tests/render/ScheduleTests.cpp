@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,51 @@ public:
 };
 
 using Kind = ScheduledEvent::Kind;
+
+// Notes of one sample in playing order, as "+60" (on) and "-60" (off), and the
+// releases added at the end for keys left down.
+std::vector<std::string> notesAt (const PerformanceSchedule& schedule, std::int64_t sample)
+{
+	std::vector<std::string> notes;
+	for (const ScheduledEvent& event : schedule.events ())
+		if (event.sample == sample && event.kind != Kind::Parameter)
+			notes.push_back ((event.kind == Kind::NoteOn ? "+" : "-") + std::to_string (event.pitch));
+	return notes;
+}
+
+TEST (PerformanceSchedule, AtOneSampleReleasesOfEarlierNotesComeBeforeNewNotes)
+{
+	// Two hands on one channel (tracks of a format-1 file, in track order at
+	// each tick): the new note must not be cut by the other hand's release.
+	const struct
+	{
+		const char* name;
+		std::vector<TimedMidiMessage> messages; // a note 60 is held from 0 s in every case
+		std::vector<std::string> atOneSecond;
+		std::vector<std::string> atTheEnd;
+	} cases[] = {
+	    {"note-off after a note-on of the same key", {{1.0, 0x90, 60, 90}, {1.0, 0x80, 60, 0}}, {"-60", "+60"}, {"-60"}},
+	    {"velocity-0 note-on as the release", {{1.0, 0x90, 60, 90}, {1.0, 0x90, 60, 0}}, {"-60", "+60"}, {"-60"}},
+	    {"release already first", {{1.0, 0x80, 60, 0}, {1.0, 0x90, 60, 90}}, {"-60", "+60"}, {"-60"}},
+	    {"before every note-on of the sample", {{1.0, 0x90, 62, 90}, {1.0, 0x90, 60, 90}, {1.0, 0x80, 60, 0}},
+	     {"-60", "+62", "+60"}, {"-60", "-62"}},
+	    // A note of no length on a key not held: its release stays after it, or
+	    // the note would hang to the end.
+	    {"note of no length", {{1.0, 0x90, 64, 90}, {1.0, 0x80, 64, 0}, {1.0, 0x80, 60, 0}}, {"-60", "+64", "-64"}, {}},
+	    {"other channel", {{1.0, 0x91, 60, 90}, {1.0, 0x80, 60, 0}}, {"-60", "+60"}, {"-60"}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		MidiSequence sequence;
+		sequence.messages = {{0.0, 0x90, 60, 90}};
+		sequence.messages.insert (sequence.messages.end (), c.messages.begin (), c.messages.end ());
+		sequence.endSeconds = 2.0;
+		const auto schedule = PerformanceSchedule::build (sequence, {}, nullptr, 1000.0);
+		EXPECT_EQ (notesAt (schedule, 1000), c.atOneSecond);
+		EXPECT_EQ (notesAt (schedule, 1999), c.atTheEnd);
+	}
+}
 
 TEST (PerformanceSchedule, PlacesNotesAndMappedControllersAtTheirSamples)
 {

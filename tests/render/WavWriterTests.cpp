@@ -187,7 +187,7 @@ TEST_F (WavWriterTest, LinuxWriterStoresTheSameSamples)
 		SCOPED_TRACE (KorvelTools::describe (encoding));
 		const std::string own = write (encoding, samples, "own.wav");
 		const std::string library = (folder / "library.wav").string ();
-		auto writer = KorvelTools::makeWavFileWriter ();
+		auto writer = KorvelTools::makeAudioFileWriter ();
 		std::string error;
 		ASSERT_TRUE (writer->open (library, AudioFileSpec {44100, 2, encoding}, error)) << error;
 		ASSERT_TRUE (writer->write (samples.data (), 257, error)) << error;

@@ -1,13 +1,14 @@
-// Writing the rendered audio to a WAV file: stereo, 32-bit float or 16/24-bit
-// integer PCM. This is a seam: on Linux the file is written by libsndfile, on
-// Windows by the project's own RIFF/WAVE writer. Integer samples are converted
-// from float by one shared rule (SampleConversion.h), so both writers produce the
-// same sample values.
+// Writing the rendered audio to a file: stereo, 32-bit float or 16/24-bit integer
+// samples. This is a seam: on Linux libsndfile writes WAV, AIFF, FLAC and Ogg
+// Vorbis files; on Windows the project's own RIFF/WAVE writer writes WAV files.
+// Integer samples are converted from float by one shared rule
+// (SampleConversion.h), so both writers produce the same sample values.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace KorvelTools {
@@ -19,11 +20,20 @@ enum class SampleEncoding
 	Pcm24,
 };
 
+enum class FileFormat
+{
+	Wav,
+	Aiff,
+	Flac,
+	OggVorbis, // compressed: the encoder takes float samples
+};
+
 struct AudioFileSpec
 {
 	int sampleRate = 48000;
 	int channels = 2;
 	SampleEncoding encoding = SampleEncoding::Float32;
+	FileFormat format = FileFormat::Wav;
 };
 
 class AudioFileWriter
@@ -39,8 +49,10 @@ public:
 	virtual bool close (std::string& error) = 0;
 };
 
-// The writer of this platform (libsndfile on Linux, the own writer on Windows).
-std::unique_ptr<AudioFileWriter> makeWavFileWriter ();
+// The writer of this platform (libsndfile on Linux, the own writer on Windows),
+// and the formats it writes.
+std::unique_ptr<AudioFileWriter> makeAudioFileWriter ();
+std::span<const FileFormat> writableFormats ();
 // The project's own writer, on every platform.
 std::unique_ptr<AudioFileWriter> makeRiffWavWriter ();
 

@@ -37,6 +37,40 @@ std::optional<MappedControl> controlOf (const TimedMidiMessage& message)
 	}
 }
 
+using KeysDown = std::array<std::array<bool, 128>, 16>;
+
+bool isNote (const ScheduledEvent& item)
+{
+	return item.kind != ScheduledEvent::Kind::Parameter;
+}
+
+// At one sample, a note-off that ends a note begun earlier goes before the
+// note-ons of that sample: in a file with two tracks on one channel, one hand
+// releasing a key on the tick where the other strikes it must not cut the new
+// note. A note-off for a key struck only at this sample (a note of no length)
+// stays after its note-on, or the note would hang. Returns the keys still down
+// at the end, in this playing order.
+KeysDown releasesBeforeStarts (std::vector<ScheduledEvent>& items)
+{
+	KeysDown down {};
+	for (auto group = items.begin (); group != items.end ();)
+	{
+		const auto groupEnd = std::find_if (group, items.end (),
+		                                    [group] (const ScheduledEvent& item) { return item.sample != group->sample; });
+		const auto firstOn = std::find_if (group, groupEnd, [] (const ScheduledEvent& item) {
+			return item.kind == ScheduledEvent::Kind::NoteOn;
+		});
+		std::stable_partition (firstOn, groupEnd, [&down] (const ScheduledEvent& item) {
+			return item.kind == ScheduledEvent::Kind::NoteOff && down[item.channel][item.pitch];
+		});
+		for (auto item = group; item != groupEnd; ++item)
+			if (isNote (*item))
+				down[item->channel][item->pitch] = item->kind == ScheduledEvent::Kind::NoteOn;
+		group = groupEnd;
+	}
+	return down;
+}
+
 } // namespace
 
 double pitchBendToNormalized (int value14)
@@ -61,8 +95,6 @@ PerformanceSchedule PerformanceSchedule::build (const MidiSequence& sequence, st
 		items.push_back (change);
 	}
 
-	// Keys down per channel, so that notes left hanging can be released at the end.
-	std::array<std::array<bool, 128>, 16> down {};
 	for (const TimedMidiMessage& message : sequence.messages)
 	{
 		ScheduledEvent item;
@@ -75,7 +107,6 @@ PerformanceSchedule PerformanceSchedule::build (const MidiSequence& sequence, st
 			item.kind = on ? ScheduledEvent::Kind::NoteOn : ScheduledEvent::Kind::NoteOff;
 			item.pitch = static_cast<std::int16_t> (message.data1 & 0x7F);
 			item.velocity = message.data2 / 127.f;
-			down[message.channel ()][message.data1 & 0x7F] = on;
 			items.push_back (item);
 			continue;
 		}
@@ -95,6 +126,7 @@ PerformanceSchedule PerformanceSchedule::build (const MidiSequence& sequence, st
 
 	schedule.end = std::max<std::int64_t> (sampleAt (sequence.endSeconds, sampleRate),
 	                                       items.empty () ? 0 : items.back ().sample + 1);
+	const KeysDown down = releasesBeforeStarts (items);
 	for (int channel = 0; channel < 16; ++channel)
 	{
 		for (int pitch = 0; pitch < 128; ++pitch)

@@ -1,18 +1,21 @@
 #include "RenderJob.h"
 
+#include "AudioFileOutput.h"
 #include "FileAccess.h"
 #include "HostedPlugin.h"
 #include "MidiSequence.h"
 #include "NoteList.h"
+#include "OutputFormat.h"
 #include "ParameterLookup.h"
 #include "PerformanceSchedule.h"
 #include "Platform.h"
 #include "PresetFileData.h"
 #include "ProgressBar.h"
+#include "RenderSpool.h"
 #include "Renderer.h"
 #include "TuningCommand.h"
-#include "WavOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -73,6 +76,70 @@ std::string formatSeconds (std::int64_t frames, int rate)
 	return text;
 }
 
+// Hours, minutes and seconds, for lengths far beyond a song.
+std::string formatDuration (double seconds)
+{
+	const auto whole = static_cast<long long> (std::min (seconds, 9.0e15));
+	char text[48];
+	std::snprintf (text, sizeof (text), "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+	return text;
+}
+
+// A file that cannot hold the whole render is refused before anything is
+// rendered: a MIDI file with an absurdly late end would otherwise render for
+// days before the writer gives up.
+bool fitsTheOutput (const RenderOptions& options, const MidiSequence& sequence, std::string& error)
+{
+	const double seconds = options.lengthSeconds.value_or (sequence.endSeconds);
+	const double frames = seconds * options.sampleRate;
+	const std::int64_t largest = largestFrameCount (options.outputSpec);
+	if (frames <= double (largest))
+		return true;
+	error.assign (options.lengthSeconds ? "the length asked for (" : "the input lasts ")
+	    .append (formatDuration (seconds))
+	    .append (options.lengthSeconds ? ")" : "")
+	    .append (", longer than a ")
+	    .append (describe (options.outputSpec))
+	    .append (" file at ")
+	    .append (std::to_string (options.sampleRate))
+	    .append (" Hz can hold (")
+	    .append (formatDuration (double (largest) / options.sampleRate))
+	    .append (")");
+	return false;
+}
+
+void keepChannels (MidiSequence& sequence, std::uint16_t channels)
+{
+	std::erase_if (sequence.messages,
+	               [channels] (const TimedMidiMessage& message) { return !(channels & (1u << message.channel ())); });
+}
+
+bool holdsNotes (const MidiSequence& sequence)
+{
+	return std::any_of (sequence.messages.begin (), sequence.messages.end (),
+	                    [] (const TimedMidiMessage& message) { return message.kind () == 0x90 && message.data2 > 0; });
+}
+
+// The peak and what it means for the file: an integer file has clipped what lay
+// beyond full scale; a float file keeps it, but players and converters will not.
+void judgeLevel (const RenderOptions& options, const SignalMeter& meter, RenderOutcome& outcome)
+{
+	constexpr const char* kRemedies = "render fewer channels with --channels, or scale the render with --normalize";
+	if (meter.samplesBeyondFullScale () == 0)
+		return;
+	std::string warning;
+	if (clipsAtFullScale (options.outputSpec))
+		warning.assign (std::to_string (meter.samplesBeyondFullScale ()))
+		    .append (" samples lay beyond full scale and were clipped (peak ")
+		    .append (formatDbfs (meter.peak ()))
+		    .append (")");
+	else
+		warning.assign ("the peak is ")
+		    .append (formatDbfs (meter.peak ()))
+		    .append (", above full scale: players and converters will clip it");
+	outcome.warnings.push_back (warning.append ("; ").append (kRemedies));
+}
+
 } // namespace
 
 std::string defaultPluginPath ()
@@ -90,6 +157,10 @@ RenderOutcome runRenderJob (const RenderOptions& options)
 		return failure ("cannot read the MIDI file: " + error);
 	if (options.noteList && !parseNoteList (*options.noteList, sequence, error))
 		return failure ("bad note list: " + error);
+	const bool heldNotes = holdsNotes (sequence);
+	keepChannels (sequence, options.channels);
+	if (!options.output.empty () && !fitsTheOutput (options, sequence, error))
+		return failure (error);
 	std::vector<std::uint8_t> settings;
 	const std::string& settingsFile = !options.stateFile.empty () ? options.stateFile : options.presetFile;
 	if (!settingsFile.empty () && !readWholeFile (settingsFile, settings, kLargestSettingsFile, error))
@@ -144,20 +215,41 @@ RenderOutcome runRenderJob (const RenderOptions& options)
 	length.tailLimit = std::llround (options.tailSeconds * rate);
 	length.silenceToStop = std::llround (kSilenceSeconds * rate);
 
-	std::unique_ptr<WavOutput> wav;
+	std::unique_ptr<AudioFileOutput> wav;
+	std::unique_ptr<RenderSpool> spool;
 	std::int64_t frames = 0;
 	if (!options.output.empty ())
 	{
-		const AudioFileSpec spec {options.sampleRate, 2, options.encoding};
-		wav = std::make_unique<WavOutput> (makeWavFileWriter (), options.output, spec, options.blockSize);
+		wav = std::make_unique<AudioFileOutput> (makeAudioFileWriter (), options.output, options.outputSpec,
+		                                         options.blockSize);
 		if (!wav->open (error))
 			return failure (error);
+		// Normalizing needs the whole render first: it is kept aside and written
+		// once its peak is known.
+		if (options.normalizeDbfs)
+		{
+			spool = std::make_unique<RenderSpool> (options.output, options.sampleRate, options.blockSize);
+			if (!spool->open (error))
+				return failure (error);
+		}
 		ProgressBar bar (!options.quiet && Platform::standardErrorIsTerminal (), rate, Platform::terminalColumns ());
 		Renderer renderer (plugin->instance (), schedule, options.blockSize, length);
+		RenderSink& sink = spool ? static_cast<RenderSink&> (*spool) : *wav;
 		const bool rendered = renderer.run (
-		    *wav, [&bar] (std::int64_t done, std::int64_t expected) { bar.update (done, expected); }, error);
+		    sink, [&bar] (std::int64_t done, std::int64_t expected) { bar.update (done, expected); }, error);
 		bar.finish ();
-		if (!rendered || !wav->close (error))
+		if (!rendered)
+			return failure (error);
+		if (spool)
+		{
+			const double peak = spool->meter ().peak ();
+			if (peak > 0)
+				wav->setGain (std::pow (10.0, *options.normalizeDbfs / 20) / peak);
+			if (!spool->playInto (*wav, error))
+				return failure (error);
+			spool.reset ();
+		}
+		if (!wav->close (error))
 			return failure (error);
 		frames = renderer.framesWritten ();
 	}
@@ -190,12 +282,28 @@ RenderOutcome runRenderJob (const RenderOptions& options)
 	if ((wav && !wav->commit (error)) || !savedState.commit (error) || !savedPreset.commit (error))
 		return failure (error);
 
-	if (options.quiet || !wav)
-		return {0, {}};
+	RenderOutcome outcome;
+	if (!wav)
+		return outcome;
+	judgeLevel (options, wav->meter (), outcome);
+	if (heldNotes && !holdsNotes (sequence))
+		outcome.warnings.push_back ("the chosen channels hold no notes: the render is silent");
+	if (options.quiet)
+		return outcome;
 	std::error_code code;
 	const auto where = std::filesystem::absolute (pathFromUtf8 (options.output), code);
-	return {0, "wrote " + (code ? options.output : utf8FromPath (where)) + " (" + formatSeconds (frames, options.sampleRate) +
-	               ", " + std::to_string (options.sampleRate) + " Hz, " + describe (options.encoding) + ")"};
+	outcome.message.assign ("wrote ")
+	    .append (code ? options.output : utf8FromPath (where))
+	    .append (" (")
+	    .append (formatSeconds (frames, options.sampleRate))
+	    .append (", ")
+	    .append (std::to_string (options.sampleRate))
+	    .append (" Hz, ")
+	    .append (describe (options.outputSpec))
+	    .append (", peak ")
+	    .append (formatDbfs (wav->meter ().peak ()))
+	    .append (")");
+	return outcome;
 }
 
 } // namespace KorvelTools

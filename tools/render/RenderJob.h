@@ -6,6 +6,7 @@
 #include "RenderOptions.h"
 
 #include <string>
+#include <vector>
 
 namespace KorvelTools {
 
@@ -15,6 +16,8 @@ struct RenderOutcome
 	// What to print: the summary on success (empty when quiet), else the one
 	// line that says what went wrong.
 	std::string message;
+	// Lines for standard error that do not change the outcome (clipping).
+	std::vector<std::string> warnings;
 };
 
 RenderOutcome runRenderJob (const RenderOptions& options);

@@ -4,6 +4,7 @@
 
 #include "AudioFileWriter.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,13 @@ struct RenderOptions
 {
 	std::string midiFile;                 // a Standard MIDI File, or
 	std::optional<std::string> noteList;  // notes typed on the command line
-	std::string output;                   // the WAV file; may be empty when only a state is saved
+	std::string output;                   // the audio file; may be empty when only a state is saved
 	int sampleRate = 48000;
 	int blockSize = 512;
-	SampleEncoding encoding = SampleEncoding::Float32;
+	std::optional<SampleEncoding> bits;   // as asked for with --bits
+	AudioFileSpec outputSpec;             // the format chosen by the output's name, and its encoding
+	std::uint16_t channels = 0xFFFF;      // the MIDI channels rendered, bit 0 for channel 1
+	std::optional<double> normalizeDbfs;  // the peak level the finished render is scaled to
 	std::optional<double> lengthSeconds;  // exact length
 	double tailSeconds = 30;              // longest tail after the last event
 	std::string tuningFile;

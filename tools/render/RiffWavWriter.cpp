@@ -49,9 +49,9 @@ public:
 	bool open (const std::string& path, const AudioFileSpec& fileSpec, std::string& error) override
 	{
 		spec = fileSpec;
-		if (spec.channels < 1 || spec.channels > 16 || spec.sampleRate < 1)
+		if (spec.channels < 1 || spec.channels > 16 || spec.sampleRate < 1 || spec.format != FileFormat::Wav)
 		{
-			error = "unsupported channel count or sample rate";
+			error = "unsupported file format, channel count or sample rate";
 			return false;
 		}
 		bytesPerSample = spec.encoding == SampleEncoding::Pcm16 ? 2 : spec.encoding == SampleEncoding::Pcm24 ? 3 : 4;

@@ -1,5 +1,5 @@
 // korvel-render: renders notes (a MIDI file or a note list) through the Korvel
-// plug-in to a WAV file, hosting the plug-in exactly as a DAW does.
+// plug-in to an audio file, hosting the plug-in exactly as a DAW does.
 #include "Platform.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
@@ -24,6 +24,8 @@ int main (int argc, char** argv)
 			break;
 	}
 	const RenderOutcome outcome = runRenderJob (options);
+	for (const std::string& warning : outcome.warnings)
+		std::fprintf (stderr, "korvel-render: warning: %s\n", warning.c_str ());
 	if (outcome.exitCode != 0)
 		std::fprintf (stderr, "korvel-render: %s\n", outcome.message.c_str ());
 	else if (!outcome.message.empty ())

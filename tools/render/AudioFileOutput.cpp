@@ -1,32 +1,23 @@
-#include "WavOutput.h"
+#include "AudioFileOutput.h"
+
+#include "OutputFormat.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace KorvelTools {
 
-namespace {
-
-// A RIFF file counts its size in 32 bits; some room is kept for the header.
-std::int64_t largestFrameCount (const AudioFileSpec& spec)
-{
-	const std::int64_t bytesPerSample = spec.encoding == SampleEncoding::Pcm16 ? 2 : spec.encoding == SampleEncoding::Pcm24 ? 3 : 4;
-	return (std::numeric_limits<std::uint32_t>::max () - 1024) / (bytesPerSample * spec.channels);
-}
-
-} // namespace
-
-WavOutput::WavOutput (std::unique_ptr<AudioFileWriter> writer, const std::string& path, const AudioFileSpec& spec,
-                      Steinberg::int32 blockSize)
+AudioFileOutput::AudioFileOutput (std::unique_ptr<AudioFileWriter> writer, const std::string& path,
+                                  const AudioFileSpec& spec, Steinberg::int32 blockSize)
 : file (path)
 , writer (std::move (writer))
 , spec (spec)
 , interleaved (static_cast<std::size_t> (blockSize) * static_cast<std::size_t> (spec.channels), 0.f)
 , maxFrames (largestFrameCount (spec))
+, measured (spec.sampleRate, spec.channels)
 {
 }
 
-bool WavOutput::open (std::string& error)
+bool AudioFileOutput::open (std::string& error)
 {
 	std::string reason;
 	if (writer->open (file.temporaryPath (), spec, reason))
@@ -36,15 +27,15 @@ bool WavOutput::open (std::string& error)
 	return false;
 }
 
-bool WavOutput::room (std::int64_t more, std::string& error)
+bool AudioFileOutput::room (std::int64_t more, std::string& error)
 {
 	if (frames + more <= maxFrames)
 		return true;
-	error = "the render is longer than a WAV file can hold";
+	error.assign ("the render is longer than a ").append (describe (spec)).append (" file can hold");
 	return false;
 }
 
-bool WavOutput::write (const float* left, const float* right, Steinberg::int32 count, std::string& error)
+bool AudioFileOutput::write (const float* left, const float* right, Steinberg::int32 count, std::string& error)
 {
 	if (!room (count, error))
 		return false;
@@ -57,7 +48,10 @@ bool WavOutput::write (const float* left, const float* right, Steinberg::int32 c
 			interleaved[2 * i] = left[done + i];
 			interleaved[2 * i + 1] = right[done + i];
 		}
-		if (!writer->write (interleaved.data (), now, error))
+		if (gain != 1)
+			for (std::size_t i = 0; i < 2 * now; ++i)
+				interleaved[i] = static_cast<float> (interleaved[i] * gain);
+		if (!measured.add (interleaved.data (), now, error) || !writer->write (interleaved.data (), now, error))
 			return false;
 		done += now;
 	}
@@ -65,7 +59,7 @@ bool WavOutput::write (const float* left, const float* right, Steinberg::int32 c
 	return true;
 }
 
-bool WavOutput::writeSilence (std::int64_t count, std::string& error)
+bool AudioFileOutput::writeSilence (std::int64_t count, std::string& error)
 {
 	if (!room (count, error))
 		return false;
@@ -78,16 +72,17 @@ bool WavOutput::writeSilence (std::int64_t count, std::string& error)
 			return false;
 		done += now;
 	}
+	measured.addSilence (count);
 	frames += count;
 	return true;
 }
 
-bool WavOutput::close (std::string& error)
+bool AudioFileOutput::close (std::string& error)
 {
 	return writer->close (error);
 }
 
-bool WavOutput::commit (std::string& error)
+bool AudioFileOutput::commit (std::string& error)
 {
 	return file.commit (error);
 }

@@ -1,22 +1,24 @@
-// The render sink that writes a WAV file: frames interleaved into a buffer set
-// aside at the start, handed to the platform's WAV writer under a temporary name,
-// and renamed to the requested name only when the file is complete.
+// The render sink that writes the audio file: frames interleaved into a buffer
+// set aside at the start, measured, handed to the platform's writer under a
+// temporary name, and renamed to the requested name only when the file is
+// complete.
 #pragma once
 
 #include "AudioFileWriter.h"
 #include "FileAccess.h"
 #include "Renderer.h"
+#include "SignalMeter.h"
 
 #include <memory>
 #include <vector>
 
 namespace KorvelTools {
 
-class WavOutput : public RenderSink
+class AudioFileOutput : public RenderSink
 {
 public:
-	WavOutput (std::unique_ptr<AudioFileWriter> writer, const std::string& path, const AudioFileSpec& spec,
-	           Steinberg::int32 blockSize);
+	AudioFileOutput (std::unique_ptr<AudioFileWriter> writer, const std::string& path, const AudioFileSpec& spec,
+	                 Steinberg::int32 blockSize);
 
 	bool open (std::string& error);
 	bool write (const float* left, const float* right, Steinberg::int32 frames, std::string& error) override;
@@ -25,6 +27,12 @@ public:
 	bool close (std::string& error);
 	// Gives the completed file its name.
 	bool commit (std::string& error);
+
+	// Every sample is multiplied by this before it is measured and written;
+	// at 1 (the default) the plug-in's samples are written bit for bit.
+	void setGain (double factor) { gain = factor; }
+	// The samples as written, before their conversion to the file's encoding.
+	const SignalMeter& meter () const { return measured; }
 
 private:
 	bool room (std::int64_t frames, std::string& error);
@@ -36,6 +44,8 @@ private:
 	std::vector<float> interleaved;
 	std::int64_t frames = 0;
 	std::int64_t maxFrames = 0;
+	double gain = 1;
+	SignalMeter measured;
 };
 
 } // namespace KorvelTools

@@ -1,6 +1,7 @@
-// The WAV seam on Linux: libsndfile writes the file. Integer samples are
-// converted by the shared rule and handed over as integers, so libsndfile stores
-// them unchanged and the result matches the own writer's sample for sample.
+// The audio file seam on Linux: libsndfile writes WAV, AIFF, FLAC and Ogg Vorbis
+// files. Integer samples are converted by the shared rule and handed over as
+// integers, so libsndfile stores them unchanged and a WAV file matches the own
+// writer's sample for sample.
 #include "AudioFileWriter.h"
 
 #include "SampleConversion.h"
@@ -13,10 +14,27 @@ namespace KorvelTools {
 
 namespace {
 
-class SndfileWavWriter : public AudioFileWriter
+constexpr FileFormat kFormats[] {FileFormat::Wav, FileFormat::Flac, FileFormat::OggVorbis, FileFormat::Aiff};
+
+int formatCode (const AudioFileSpec& spec)
+{
+	const int sampleCode = spec.encoding == SampleEncoding::Pcm16   ? SF_FORMAT_PCM_16
+	                       : spec.encoding == SampleEncoding::Pcm24 ? SF_FORMAT_PCM_24
+	                                                                : SF_FORMAT_FLOAT;
+	switch (spec.format)
+	{
+		case FileFormat::Wav: return SF_FORMAT_WAV | sampleCode;
+		case FileFormat::Aiff: return SF_FORMAT_AIFF | sampleCode;
+		case FileFormat::Flac: return SF_FORMAT_FLAC | sampleCode;
+		case FileFormat::OggVorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+	}
+	return 0;
+}
+
+class SndfileWriter : public AudioFileWriter
 {
 public:
-	~SndfileWavWriter () override
+	~SndfileWriter () override
 	{
 		if (file)
 			sf_close (file);
@@ -28,9 +46,12 @@ public:
 		SF_INFO info {};
 		info.samplerate = spec.sampleRate;
 		info.channels = spec.channels;
-		info.format = SF_FORMAT_WAV | (spec.encoding == SampleEncoding::Pcm16   ? SF_FORMAT_PCM_16
-		                               : spec.encoding == SampleEncoding::Pcm24 ? SF_FORMAT_PCM_24
-		                                                                        : SF_FORMAT_FLOAT);
+		info.format = formatCode (spec);
+		if (!sf_format_check (&info))
+		{
+			error = "libsndfile cannot write this kind of file";
+			return false;
+		}
 		file = sf_open (path.c_str (), SFM_WRITE, &info);
 		if (!file)
 		{
@@ -94,9 +115,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioFileWriter> makeWavFileWriter ()
+std::unique_ptr<AudioFileWriter> makeAudioFileWriter ()
 {
-	return std::make_unique<SndfileWavWriter> ();
+	return std::make_unique<SndfileWriter> ();
+}
+
+std::span<const FileFormat> writableFormats ()
+{
+	return kFormats;
 }
 
 } // namespace KorvelTools
