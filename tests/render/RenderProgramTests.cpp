@@ -14,8 +14,13 @@
 #include <fstream>
 #include <thread>
 
+#include <cmath>
+#include <cstdlib>
+
 #if !defined(_WIN32)
 #include <csignal>
+
+#include <sndfile.h>
 #endif
 
 namespace {
@@ -71,6 +76,11 @@ TEST_F (RenderProgram, BadInputGivesOneLineAndNoFile)
 	const Steinberg::TUID otherPlugin = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 	ASSERT_TRUE (KorvelTools::makePresetFile (otherPlugin, std::vector<std::uint8_t> (87, 0), preset, error));
 	const std::string foreignPreset = put ("other.vstpreset", preset);
+	// One quarter note lasts 16.8 s and the track ends 2^28 - 1 quarters later:
+	// 143 years, refused before anything is rendered.
+	const std::string endlessMidi =
+	    put ("endless.mid", file ({header (0, 1, 1), track ({0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00, 0x90, 0x3C,
+	                                                         0x64, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0x00})}));
 	const std::vector<std::string> before = files ();
 
 	const std::string out = in ("out.wav");
@@ -102,6 +112,13 @@ TEST_F (RenderProgram, BadInputGivesOneLineAndNoFile)
 	    {"missing plug-in", with ({"--plugin", in ("none.vst3")}), 1, "cannot load the plug-in"},
 	    {"unknown option", with ({"--loud"}), 2, "unknown option '--loud'"},
 	    {"bad sample rate", with ({"--rate", "fast"}), 2, "--rate"},
+	    {"unknown file type", {"--notes", "60:0:1", "-o", in ("out.mp3")}, 2, "the extension chooses the format: .wav"},
+	    {"longer than the file can hold", {endlessMidi, "-o", out}, 1, "can hold"},
+	    {"note list longer than a 16-bit file can hold",
+	     with ({"--notes", "60:0:1 60:2800:1", "--rate", "384000", "--bits", "16"}), 1, "can hold (0:46:36)"},
+#if !defined(_WIN32)
+	    {"FLAC without float", {"--notes", "60:0:1", "-o", in ("out.flac"), "--bits", "32"}, 2, "integer samples only"},
+#endif
 	};
 	for (const auto& c : cases)
 	{
@@ -164,7 +181,160 @@ TEST_F (RenderProgram, RendersAndSaysWhere)
 	EXPECT_NEAR (measureFrequency (left, 48000, 0.6, 0.95), 475.2, 0.1);
 }
 
+// The samples of a 32-bit float WAV file, interleaved, found by walking its chunks.
+std::vector<float> samplesOfFloatWav (const std::string& path)
+{
+	std::vector<std::uint8_t> wav;
+	std::string error;
+	EXPECT_TRUE (KorvelTools::readWholeFile (path, wav, 1 << 26, error)) << error;
+	const auto read32 = [&wav] (std::size_t at) {
+		return wav[at] | (wav[at + 1] << 8) | (wav[at + 2] << 16) | (std::uint32_t (wav[at + 3]) << 24);
+	};
+	std::vector<float> samples;
+	for (std::size_t at = 12; at + 8 <= wav.size (); at += 8 + read32 (at + 4) + (read32 (at + 4) & 1))
+	{
+		if (std::memcmp (&wav[at], "data", 4) != 0)
+			continue;
+		samples.resize (std::min<std::size_t> (wav.size () - at - 8, read32 (at + 4)) / 4);
+		std::memcpy (samples.data (), &wav[at + 8], samples.size () * 4);
+	}
+	return samples;
+}
+
+double peakDbfs (const std::vector<float>& samples)
+{
+	float peak = 0;
+	for (float sample : samples)
+		peak = std::max (peak, std::fabs (sample));
+	return 20 * std::log10 (double (peak));
+}
+
+// The level in the summary line: "..., peak -3.21 dBFS)".
+double summaryPeak (const std::string& out)
+{
+	const auto at = out.find ("peak ");
+	return at == std::string::npos ? 1000 : std::atof (out.c_str () + at + 5);
+}
+
+// A format-1 file with three tracks that play at once: channel 1 (three notes
+// and a volume change), channel 2 (two notes and a pitch bend) and channel 10
+// (two drum notes and channel pressure). Any track can be left empty; the file
+// keeps its length.
+Bytes threeChannelFile (bool withChannel2 = true)
+{
+	const auto notes = [] (std::uint8_t channel, std::initializer_list<std::uint8_t> keys, Bytes control) {
+		Bytes body;
+		for (std::uint8_t key : keys)
+			append (body, {0x00, std::uint8_t (0x90 | channel), key, 100});
+		body.insert (body.end (), control.begin (), control.end ());
+		append (body, {0x60}); // a quarter note later
+		for (std::uint8_t key : keys)
+			append (body, {std::uint8_t (0x80 | channel), key, 0, 0x00});
+		body.pop_back ();
+		append (body, {0x00, 0xFF, 0x2F, 0x00});
+		return body;
+	};
+	return file ({header (1, 3, 96), track (notes (0, {60, 64, 67}, {0x30, 0xB0, 7, 110})),
+	              track (withChannel2 ? notes (1, {72, 76}, {0x30, 0xE1, 0x00, 0x50}) : Bytes {0x60, 0xFF, 0x2F, 0x00}),
+	              track (notes (9, {36, 38}, {0x30, 0xD9, 90}))});
+}
+
+TEST_F (RenderProgram, ChannelsPeakAndNormalize)
+{
+	const std::string song = put ("song.mid", threeChannelFile ());
+	const std::string withoutChannel2 = put ("without2.mid", threeChannelFile (false));
+
+	// The filter keeps exactly the chosen channels' notes and controllers: the
+	// same samples as a file that holds only those.
+	ASSERT_EQ (run ({song, "--channels", "1,10", "-o", in ("filtered.wav")}).exitCode, 0);
+	ASSERT_EQ (run ({withoutChannel2, "-o", in ("reference.wav")}).exitCode, 0);
+	const ProgramResult all = run ({song, "-o", in ("all.wav")});
+	ASSERT_EQ (all.exitCode, 0) << all.err;
+	const std::vector<float> filtered = samplesOfFloatWav (in ("filtered.wav"));
+	ASSERT_FALSE (filtered.empty ());
+	EXPECT_TRUE (filtered == samplesOfFloatWav (in ("reference.wav")));
+	EXPECT_FALSE (filtered == samplesOfFloatWav (in ("all.wav")));
+
+	// Seven voices at once go beyond full scale: the summary gives the file's
+	// peak, and a float file keeps it but warns.
+	const std::vector<float> loud = samplesOfFloatWav (in ("all.wav"));
+	EXPECT_GT (peakDbfs (loud), 0.5);
+	EXPECT_NEAR (summaryPeak (all.out), peakDbfs (loud), 0.006) << all.out;
+	EXPECT_NE (all.err.find ("warning: the peak is"), std::string::npos) << all.err;
+	EXPECT_NE (all.err.find ("--normalize"), std::string::npos) << all.err;
+
+	// Normalized, the peak is where it was asked to be; the exit code stays 0.
+	const ProgramResult normalized = run ({song, "--normalize", "-1", "-o", in ("normalized.wav")});
+	ASSERT_EQ (normalized.exitCode, 0) << normalized.err;
+	EXPECT_EQ (normalized.err, "");
+	EXPECT_NEAR (peakDbfs (samplesOfFloatWav (in ("normalized.wav"))), -1.0, 0.01);
+	EXPECT_NEAR (summaryPeak (normalized.out), -1.0, 0.006) << normalized.out;
+	const ProgramResult quieter = run ({song, "--normalize=-12.5", "-o", in ("quieter.wav")});
+	EXPECT_NEAR (peakDbfs (samplesOfFloatWav (in ("quieter.wav"))), -12.5, 0.01);
+
+	// A 16-bit file clips, and says so; fewer channels do not.
+	const ProgramResult clipped = run ({song, "--bits", "16", "-o", in ("clipped.wav")});
+	EXPECT_EQ (clipped.exitCode, 0);
+	EXPECT_NE (clipped.err.find ("were clipped"), std::string::npos) << clipped.err;
+	EXPECT_EQ (std::count (clipped.err.begin (), clipped.err.end (), '\n'), 1) << clipped.err;
+	const ProgramResult drums = run ({song, "--bits", "16", "--channels", "10", "-o", in ("drums.wav")});
+	EXPECT_EQ (drums.exitCode, 0);
+	EXPECT_EQ (drums.err, "");
+}
+
 #if !defined(_WIN32)
+// libsndfile reads back each format that the name asked for, with the same
+// samples as the float WAV file (to the precision of the format).
+TEST_F (RenderProgram, WritesTheFormatTheNameAsksFor)
+{
+	const std::vector<std::string> notes {"--notes", "60:0:0.5 67:0.25:0.5", "--param", "Osc Wave Type=Sin Wave"};
+	std::vector<std::string> plain = notes;
+	plain.insert (plain.end (), {"-o", in ("reference.wav")});
+	ASSERT_EQ (run (plain).exitCode, 0);
+	const std::vector<float> reference = samplesOfFloatWav (in ("reference.wav"));
+	ASSERT_FALSE (reference.empty ());
+	const struct
+	{
+		const char* name;
+		std::vector<std::string> extra;
+		int format;
+		double tolerance; // 0: not compared sample by sample (lossy)
+	} cases[] = {
+	    {"x.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2.0 / 8388607},
+	    {"x16.flac", {"--bits", "16"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2.0 / 32767},
+	    {"x.aiff", {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2.0 / 8388607},
+	    {"X.AIF", {"--bits", "16"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2.0 / 32767},
+	    {"x.ogg", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0},
+	    {"x.wav", {"--bits", "24"}, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2.0 / 8388607},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		std::vector<std::string> arguments = notes;
+		arguments.insert (arguments.end (), c.extra.begin (), c.extra.end ());
+		arguments.insert (arguments.end (), {"-o", in (c.name)});
+		const ProgramResult result = run (arguments);
+		ASSERT_EQ (result.exitCode, 0) << result.err;
+		SF_INFO info {};
+		SNDFILE* sound = sf_open (KorvelTools::pathFromUtf8 (in (c.name)).c_str (), SFM_READ, &info);
+		ASSERT_NE (sound, nullptr) << sf_strerror (nullptr);
+		EXPECT_EQ (info.format, c.format);
+		EXPECT_EQ (info.channels, 2);
+		EXPECT_EQ (info.samplerate, 48000);
+		EXPECT_EQ (info.frames * 2, sf_count_t (reference.size ()));
+		std::vector<float> samples (reference.size ());
+		EXPECT_EQ (sf_read_float (sound, samples.data (), sf_count_t (samples.size ())), sf_count_t (samples.size ()));
+		sf_close (sound);
+		double difference = 0;
+		for (std::size_t i = 0; i < samples.size (); ++i)
+			difference = std::max (difference, double (std::fabs (samples[i] - reference[i])));
+		if (c.tolerance > 0)
+			EXPECT_LE (difference, c.tolerance);
+		else
+			EXPECT_LT (difference, 0.1); // the same sound, through a lossy codec
+	}
+}
+
 TEST_F (RenderProgram, InterruptedRenderLeavesNoFile)
 {
 	// Ten minutes at a high rate: long enough to be caught while writing.

@@ -1,5 +1,6 @@
 // The own RIFF/WAVE writer: its header on every platform, the shared float to
 // integer rule, and (on Linux) libsndfile reading back exactly what was written.
+#include "AudioFileOutput.h"
 #include "AudioFileWriter.h"
 #include "FileAccess.h"
 #include "SampleConversion.h"
@@ -136,6 +137,30 @@ TEST_F (WavWriterTest, RefusesAFileItCannotCreate)
 	std::string error;
 	EXPECT_FALSE (writer->open ((folder / "missing" / "x.wav").string (), AudioFileSpec {}, error));
 	EXPECT_NE (error.find ("x.wav"), std::string::npos);
+}
+
+// A plug-in fault, not a level: a sample that is not a finite number fails the
+// render with where it happened, and the file never gets its name.
+TEST_F (WavWriterTest, NonFiniteSampleFailsTheOutput)
+{
+	for (float bad : {std::numeric_limits<float>::quiet_NaN (), -std::numeric_limits<float>::infinity ()})
+	{
+		SCOPED_TRACE (bad);
+		const std::string path = (folder / "out.wav").string ();
+		std::string error;
+		{
+			KorvelTools::AudioFileOutput output (KorvelTools::makeRiffWavWriter (), path, AudioFileSpec {48000, 2}, 256);
+			ASSERT_TRUE (output.open (error)) << error;
+			std::vector<float> left (256, 0.25f), right (256, -0.5f);
+			ASSERT_TRUE (output.write (left.data (), right.data (), 256, error)) << error;
+			ASSERT_TRUE (output.writeSilence (224, error)) << error;
+			right[4] = bad;
+			EXPECT_FALSE (output.write (left.data (), right.data (), 256, error));
+			EXPECT_NE (error.find ("at 0.010 s (sample 484 of channel 2)"), std::string::npos) << error;
+			EXPECT_NE (error.find (std::isnan (bad) ? "not a number" : "infinite"), std::string::npos) << error;
+		}
+		EXPECT_TRUE (std::filesystem::is_empty (folder));
+	}
 }
 
 #if !defined(_WIN32)
