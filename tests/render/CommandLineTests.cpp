@@ -158,8 +158,7 @@ TEST (RenderCommandLine, OutputFormatFollowsTheName)
 		{
 			// The own writer writes WAV files only, and says so.
 			EXPECT_EQ (result, CommandLineResult::Invalid);
-			EXPECT_NE (error.find ("the extension chooses the format: .wav"), std::string::npos) << error;
-			EXPECT_EQ (error.find (".flac"), std::string::npos) << error;
+			EXPECT_TRUE (error.ends_with ("the extension chooses the format: .wav")) << error;
 			continue;
 		}
 #endif

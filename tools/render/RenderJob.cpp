@@ -34,7 +34,7 @@ constexpr double kSilenceSeconds = 0.1;
 
 RenderOutcome failure (std::string message)
 {
-	return {1, std::move (message)};
+	return {1, std::move (message), {}};
 }
 
 // A settings file (state or preset) written under a temporary name now and
@@ -176,7 +176,7 @@ RenderOutcome runRenderJob (const RenderOptions& options)
 	if (options.listParameters)
 	{
 		std::string list = describeSettableParameters (*plugin->controller ());
-		return {0, "parameters: " + list};
+		return {0, "parameters: " + list, {}};
 	}
 
 	if (!options.presetFile.empty ())
