@@ -43,7 +43,10 @@ std::vector<std::string> notesAt (const PerformanceSchedule& schedule, std::int6
 	std::vector<std::string> notes;
 	for (const ScheduledEvent& event : schedule.events ())
 		if (event.sample == sample && event.kind != Kind::Parameter)
-			notes.push_back ((event.kind == Kind::NoteOn ? "+" : "-") + std::to_string (event.pitch));
+		{
+			std::string note (1, event.kind == Kind::NoteOn ? '+' : '-');
+			notes.push_back (note.append (std::to_string (event.pitch)));
+		}
 	return notes;
 }
 

@@ -77,7 +77,10 @@ protected:
 		program += ".exe";
 #endif
 		fs::path shown = scratch / "shown.txt";
-		std::string command = "\"" + program.string () + "\" " + how + " > \"" + shown.string () + "\"";
+		// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+		// "literal" + std::string.
+		std::string command (1, '"');
+		command.append (program.string ()).append ("\" ").append (how).append (" > \"").append (shown.string ()).append ("\"");
 #if defined(_WIN32)
 		command = "\"" + command + "\"";
 #endif
