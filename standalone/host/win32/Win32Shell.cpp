@@ -1,0 +1,276 @@
+#include "Win32Shell.h"
+
+#include "resource/resource.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace KorvelApp {
+
+namespace {
+
+constexpr wchar_t kHostWindowClass[] = L"HostWindow";
+constexpr wchar_t kVstWindowClass[] = L"VstWindow";
+constexpr wchar_t kKeyboardWindowClass[] = L"KeyboardWindow";
+constexpr UINT_PTR kTimerId = 1;
+constexpr DWORD kFixedStyle = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+std::wstring wide (std::u16string_view text)
+{
+	return std::wstring (text.begin (), text.end ());
+}
+
+HINSTANCE programInstance ()
+{
+	return GetModuleHandleW (nullptr);
+}
+
+class Win32Shell : public HostShell
+{
+public:
+	explicit Win32Shell (HostShellEvents& events) : events (events)
+	{
+		WNDCLASSEXW host {};
+		host.cbSize = sizeof (host);
+		host.lpfnWndProc = mainProcedure;
+		host.hInstance = programInstance ();
+		host.hIcon = LoadIconW (programInstance (), MAKEINTRESOURCEW (IDI_KORVEL_APP));
+		host.hCursor = LoadCursorW (nullptr, MAKEINTRESOURCEW (32512));
+		host.hbrBackground = static_cast<HBRUSH> (GetStockObject (GRAY_BRUSH));
+		host.lpszMenuName = MAKEINTRESOURCEW (IDR_MAIN_MENU);
+		host.lpszClassName = kHostWindowClass;
+		RegisterClassExW (&host);
+
+		WNDCLASSEXW editor = host;
+		editor.lpfnWndProc = editorProcedure;
+		editor.hIcon = nullptr;
+		editor.lpszMenuName = nullptr;
+		editor.lpszClassName = kVstWindowClass;
+		RegisterClassExW (&editor);
+
+		// The on-screen keyboard replaces this empty strip.
+		WNDCLASSEXW strip = editor;
+		strip.lpfnWndProc = DefWindowProcW;
+		strip.hbrBackground = static_cast<HBRUSH> (GetStockObject (WHITE_BRUSH));
+		strip.lpszClassName = kKeyboardWindowClass;
+		RegisterClassExW (&strip);
+	}
+
+	~Win32Shell () override
+	{
+		if (mainWindow)
+			DestroyWindow (mainWindow);
+		UnregisterClassW (kHostWindowClass, programInstance ());
+		UnregisterClassW (kVstWindowClass, programInstance ());
+		UnregisterClassW (kKeyboardWindowClass, programInstance ());
+	}
+
+	bool createMainWindow (uint32_t& errorCode) override
+	{
+		if (mainWindow)
+			return true;
+		style = kFixedStyle;
+		CreateWindowExW (0, kHostWindowClass, L"Kor-Vel", style, CW_USEDEFAULT, CW_USEDEFAULT, 50, 50, nullptr,
+		                 nullptr, programInstance (), this);
+		if (!mainWindow)
+			errorCode = GetLastError ();
+		return mainWindow != nullptr;
+	}
+
+	bool hasMainWindow () const override { return mainWindow != nullptr; }
+
+	void setResizable (bool resizable) override
+	{
+		style = WS_CLIPCHILDREN | (resizable ? 0x00CE0000u : 0x00CA0000u);
+		if (mainWindow)
+		{
+			SetWindowLongPtrW (mainWindow, GWL_STYLE, static_cast<LONG_PTR> (style));
+			SetWindowLongPtrW (mainWindow, GWL_EXSTYLE, 0);
+		}
+	}
+
+	bool createEditorWindow () override
+	{
+		if (!mainWindow)
+			return false;
+		if (!editorWindow)
+			editorWindow = CreateWindowExW (0, kVstWindowClass, nullptr, 0x54000000, 0, 0, 10, 10, mainWindow, nullptr,
+			                                programInstance (), this);
+		return editorWindow != nullptr;
+	}
+
+	void destroyEditorWindow () override
+	{
+		if (editorWindow)
+			DestroyWindow (editorWindow);
+		editorWindow = nullptr;
+	}
+
+	bool hasEditorWindow () const override { return editorWindow != nullptr; }
+
+	bool createKeyboardStrip () override
+	{
+		if (!mainWindow)
+			return false;
+		if (!stripWindow)
+			stripWindow = CreateWindowExW (0, kKeyboardWindowClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
+			                               0, kStripWidth, kStripHeight, mainWindow, nullptr, programInstance (), nullptr);
+		return stripWindow != nullptr;
+	}
+
+	void showMainWindow () override
+	{
+		if (mainWindow)
+			ShowWindow (mainWindow, SW_SHOW);
+	}
+
+	void* editorWindowHandle () const override { return editorWindow; }
+	Steinberg::FIDString editorPlatformType () const override { return Steinberg::kPlatformTypeHWND; }
+
+	void clientSize (int32_t& width, int32_t& height) const override
+	{
+		RECT client {};
+		if (mainWindow)
+			GetClientRect (mainWindow, &client);
+		width = client.right - client.left;
+		height = client.bottom - client.top;
+	}
+
+	void setClientSize (int32_t width, int32_t height) override
+	{
+		if (!mainWindow)
+			return;
+		RECT frame {0, 0, width, height};
+		AdjustWindowRectEx (&frame, style, TRUE, 0);
+		SetWindowPos (mainWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+		              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+		InvalidateRect (mainWindow, nullptr, TRUE);
+	}
+
+	void* mainWindowHandle () const override { return mainWindow; }
+
+	void runMessageLoop () override
+	{
+		MSG message;
+		while (GetMessageW (&message, nullptr, 0, 0) > 0)
+		{
+			TranslateMessage (&message);
+			DispatchMessageW (&message);
+		}
+	}
+
+	void postRestartRequest () override
+	{
+		if (HWND window = mainWindow)
+			PostMessageW (window, WM_USER, 0, 0);
+	}
+
+	void showErrorMessage (std::u16string_view text) override { showWin32ErrorMessage (text); }
+
+private:
+	void layout (int width, int height)
+	{
+		if (stripWindow)
+			MoveWindow (stripWindow, (width - kStripWidth) / 2, height - kStripHeight, kStripWidth, kStripHeight, TRUE);
+		if (editorWindow)
+			MoveWindow (editorWindow, 0, 0, width, height - kStripHeight, TRUE);
+	}
+
+	static LRESULT CALLBACK mainProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		if (message == WM_CREATE)
+		{
+			auto* self = static_cast<Win32Shell*> (reinterpret_cast<CREATESTRUCTW*> (lParam)->lpCreateParams);
+			SetWindowLongPtrW (window, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (self));
+			self->mainWindow = window;
+			SetTimer (window, kTimerId, 50, nullptr);
+			return 0;
+		}
+		auto* self = reinterpret_cast<Win32Shell*> (GetWindowLongPtrW (window, GWLP_USERDATA));
+		if (!self)
+			return DefWindowProcW (window, message, wParam, lParam);
+		switch (message)
+		{
+			case WM_DESTROY:
+				KillTimer (window, kTimerId);
+				self->mainWindow = nullptr;
+				self->editorWindow = nullptr;
+				self->stripWindow = nullptr;
+				PostQuitMessage (0);
+				return 0;
+			case WM_SIZE:
+				if (wParam != SIZE_MINIMIZED)
+					self->layout (LOWORD (lParam), HIWORD (lParam));
+				return 0;
+			case WM_SIZING:
+			{
+				auto* proposed = reinterpret_cast<RECT*> (lParam);
+				RECT outer {}, client {};
+				GetWindowRect (window, &outer);
+				GetClientRect (window, &client);
+				int frameWidth = (outer.right - outer.left) - client.right;
+				int frameHeight = (outer.bottom - outer.top) - client.bottom;
+				int32_t width = proposed->right - proposed->left - frameWidth;
+				int32_t height = proposed->bottom - proposed->top - frameHeight - kStripHeight;
+				self->events.constrainEditorSize (width, height);
+				proposed->right = proposed->left + width + frameWidth;
+				proposed->bottom = proposed->top + height + frameHeight + kStripHeight;
+				return 1;
+			}
+			case WM_COMMAND:
+				// The audio driver settings arrive with their dialog.
+				if (LOWORD (wParam) == IDM_FILE_EXIT)
+					DestroyWindow (window);
+				return 0;
+			case WM_TIMER:
+				if (wParam == kTimerId)
+					self->events.onTimer ();
+				return 0;
+			case WM_USER:
+				self->events.onRestartRequested ();
+				return 0;
+			default: return DefWindowProcW (window, message, wParam, lParam);
+		}
+	}
+
+	static LRESULT CALLBACK editorProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		if (message == WM_CREATE)
+		{
+			auto* self = static_cast<Win32Shell*> (reinterpret_cast<CREATESTRUCTW*> (lParam)->lpCreateParams);
+			SetWindowLongPtrW (window, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (self));
+			return 0;
+		}
+		auto* self = reinterpret_cast<Win32Shell*> (GetWindowLongPtrW (window, GWLP_USERDATA));
+		if (message == WM_SIZE)
+		{
+			if (self && wParam != SIZE_MINIMIZED)
+				self->events.onEditorAreaSized (LOWORD (lParam), HIWORD (lParam));
+			return 0;
+		}
+		if (message == WM_DESTROY)
+			return 0;
+		return DefWindowProcW (window, message, wParam, lParam);
+	}
+
+	HostShellEvents& events;
+	HWND mainWindow = nullptr;
+	HWND editorWindow = nullptr;
+	HWND stripWindow = nullptr;
+	DWORD style = kFixedStyle;
+};
+
+} // namespace
+
+std::unique_ptr<HostShell> makeWin32Shell (HostShellEvents& events)
+{
+	return std::make_unique<Win32Shell> (events);
+}
+
+void showWin32ErrorMessage (std::u16string_view text)
+{
+	MessageBoxW (nullptr, wide (text).c_str (), L"Korvel", MB_OK | MB_ICONERROR);
+}
+
+} // namespace KorvelApp

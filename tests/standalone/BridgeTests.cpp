@@ -1,0 +1,387 @@
+// The pieces between the threads and formats: the MIDI ring, the parameter
+// transfers, the controller-update map, the output buffers, the sample
+// converters, and the rules that pick a device, a rate and a buffer size.
+#include "HostFakes.h"
+
+#include "audio/ControllerUpdateMap.h"
+#include "audio/DeviceSearch.h"
+#include "audio/MidiMessageRing.h"
+#include "audio/ParameterChangeTransfer2.h"
+#include "audio/ProcessDataHolder.h"
+#include "audio/SampleConverters.h"
+
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+namespace KorvelTest {
+namespace {
+
+using namespace Steinberg;
+using namespace Quell;
+
+TEST (MidiMessageRing, KeepsOneSlotFreeAndDropsWhatDoesNotFit)
+{
+	MidiMessageRing ring;
+	EXPECT_FALSE (ring.push (0x90)); // no storage yet
+	ring.setCapacity (4);
+	for (uint32_t m = 1; m <= 4; ++m)
+		EXPECT_EQ (ring.push (m), m <= 3) << m;
+	uint32_t message = 0;
+	for (uint32_t m = 1; m <= 3; ++m)
+	{
+		ASSERT_TRUE (ring.pop (message));
+		EXPECT_EQ (message, m);
+	}
+	EXPECT_FALSE (ring.pop (message));
+	// Wrapping around the end keeps the order.
+	for (uint32_t m = 10; m < 13; ++m)
+		EXPECT_TRUE (ring.push (m));
+	ASSERT_TRUE (ring.pop (message));
+	EXPECT_EQ (message, 10u);
+
+	ring.setCapacity (4); // the same capacity: nothing is lost
+	ASSERT_TRUE (ring.pop (message));
+	EXPECT_EQ (message, 11u);
+	ring.setCapacity (8); // a new one starts empty
+	EXPECT_FALSE (ring.pop (message));
+}
+
+TEST (ParameterChangeTransfer, FullRingDropsAndChangesBecomeQueuePoints)
+{
+	auto transfer = std::make_unique<ParameterChangeTransfer2> ();
+	for (uint32_t i = 0; i < ParameterChangeTransfer2::kCapacity - 1; ++i)
+		ASSERT_TRUE (transfer->addChange (i % 3, i, 0));
+	EXPECT_FALSE (transfer->addChangeSerialised (1, 0.5, 0));
+
+	// Two queues of room: the third parameter's changes find none and are dropped.
+	transfer->removeChanges ();
+	transfer->addChange (5, 0.1, 0);
+	transfer->addChange (6, 0.2, 3);
+	transfer->addChange (5, 0.3, 7);
+	transfer->addChange (9, 0.4, 0);
+	Vst::ParameterChanges changes (2, 8);
+	transfer->transferChangesTo (changes);
+	ASSERT_EQ (changes.getParameterCount (), 2);
+	Vst::IParamValueQueue* five = changes.getParameterData (0);
+	ASSERT_EQ (five->getParameterId (), 5u);
+	ASSERT_EQ (five->getPointCount (), 2);
+	int32 offset = 0;
+	Vst::ParamValue value = 0;
+	five->getPoint (1, offset, value);
+	EXPECT_EQ (offset, 7);
+	EXPECT_EQ (value, 0.3);
+	ParameterChangeTransfer2::Change change;
+	EXPECT_FALSE (transfer->getNextChange (change));
+
+	// And back: every point of every queue becomes a change.
+	transfer->transferChangesFrom (changes);
+	std::vector<std::pair<Vst::ParamID, double>> back;
+	while (transfer->getNextChange (change))
+		back.emplace_back (change.id, change.value);
+	EXPECT_EQ (back, (std::vector<std::pair<Vst::ParamID, double>> {{5, 0.1}, {5, 0.3}, {6, 0.2}}));
+}
+
+class RecordingController : public Vst::EditController
+{
+public:
+	tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) SMTG_OVERRIDE
+	{
+		received.emplace_back (id, value);
+		return kResultOk;
+	}
+	std::vector<std::pair<Vst::ParamID, double>> received;
+};
+
+TEST (ControllerUpdateMap, SendsChangedEntriesInIdOrderOnce)
+{
+	ControllerUpdateMap map;
+	RecordingController controller;
+	map.update (20, 0.2, true);
+	map.update (3, 0.9, true);
+	map.update (3, 0.3, true);   // the newest value wins
+	map.update (11, 0.5, false); // an editor edit: recorded, not sent back
+	map.flush (controller);
+	EXPECT_EQ (controller.received, (std::vector<std::pair<Vst::ParamID, double>> {{3, 0.3}, {20, 0.2}}));
+	controller.received.clear ();
+	map.flush (controller);
+	EXPECT_TRUE (controller.received.empty ());
+	map.update (20, 0.25, false);
+	map.update (11, 0.75, true);
+	map.flush (controller);
+	EXPECT_EQ (controller.received, (std::vector<std::pair<Vst::ParamID, double>> {{11, 0.75}}));
+}
+
+TEST (HostOutputBuffers, ChannelsAreAlignedAndStridedByTheRule)
+{
+	struct Case
+	{
+		int32_t buses, frames;
+		size_t stride;
+	};
+	for (const Case& c : {Case {1, 1, 16}, Case {1, 3, 16}, Case {1, 4, 16}, Case {1, 5, 32}, Case {2, 480, 1920},
+	                      Case {1, 441, 1776}})
+	{
+		HostOutputBuffers buffers;
+		buffers.allocate (c.buses, c.frames);
+		EXPECT_EQ (buffers.strideBytes (), c.stride) << c.frames;
+		ASSERT_EQ (buffers.busCount (), c.buses);
+		for (int32_t b = 0; b < c.buses; ++b)
+		{
+			EXPECT_EQ (buffers.buses ()[b].numChannels, 2);
+			for (int32_t ch = 0; ch < 2; ++ch)
+			{
+				float* channel = buffers.channel (b, ch);
+				EXPECT_EQ (reinterpret_cast<uintptr_t> (channel) % 16, 0u);
+				EXPECT_EQ (buffers.buses ()[b].channelBuffers32[ch], channel);
+				EXPECT_EQ (reinterpret_cast<uint8_t*> (channel) - reinterpret_cast<uint8_t*> (buffers.channel (0, 0)),
+				           static_cast<std::ptrdiff_t> ((2 * b + ch) * c.stride));
+				std::fill (channel, channel + c.frames, 1.0f); // within the block (checked by the sanitizers)
+			}
+		}
+	}
+	HostOutputBuffers none;
+	none.allocate (0, 480);
+	EXPECT_EQ (none.buses (), nullptr);
+	none.allocate (1, 0);
+	EXPECT_EQ (none.buses (), nullptr);
+}
+
+// Every converter, vector against scalar, on values that test the edges: the
+// limits, beyond them, infinities, NaN, tiny and negative zero; over frame
+// counts that leave every remainder and with a misaligned destination.
+TEST (SampleConverters, VectorVersionsEqualTheScalarOnesBitForBit)
+{
+	const float inf = std::numeric_limits<float>::infinity ();
+	const float nan = std::numeric_limits<float>::quiet_NaN ();
+	const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1.0000001f, -1.0000001f, 2.0f, -3.5f, inf, -inf,
+	                          nan, -nan, 1e-30f, -1e-30f, 0.99999994f, 3.0517578e-05f, -0.7f, 123456.0f};
+	const int count = 80;
+	std::vector<float> left (count), right (count);
+	for (int i = 0; i < count; ++i)
+	{
+		left[i] = specials[i % std::size (specials)];
+		right[i] = specials[(i * 7 + 3) % std::size (specials)];
+	}
+	const SampleConverters& fast = fastConverters ();
+	const SampleConverters& scalar = scalarConverters ();
+	for (float gain : {1.0f, 0.5f, 3.0f})
+		for (int frames : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 80})
+			for (int misalign : {0, 4})
+			{
+				SCOPED_TRACE (testing::Message () << "frames " << frames << " gain " << gain << " misalign " << misalign);
+				using Interleaved = SampleConverters::Interleaved;
+				using Split = SampleConverters::Split;
+				for (auto [fastOne, scalarOne] :
+				     {std::pair<Interleaved, Interleaved> {fast.int16Interleaved, scalar.int16Interleaved},
+				      {fast.int32Interleaved, scalar.int32Interleaved},
+				      {fast.float32Interleaved, scalar.float32Interleaved}})
+				{
+					std::vector<uint8_t> a (count * 8 + 32, 0xAA), b (count * 8 + 32, 0xAA);
+					uint8_t* da = a.data () + (16 - reinterpret_cast<uintptr_t> (a.data ()) % 16) % 16 + misalign;
+					uint8_t* db = b.data () + (16 - reinterpret_cast<uintptr_t> (b.data ()) % 16) % 16 + misalign;
+					fastOne (left.data (), right.data (), da, frames, gain);
+					scalarOne (left.data (), right.data (), db, frames, gain);
+					EXPECT_EQ (std::memcmp (da, db, count * 8), 0);
+				}
+				for (auto [fastOne, scalarOne] : {std::pair<Split, Split> {fast.int16Split, scalar.int16Split},
+				                                  {fast.int32Split, scalar.int32Split},
+				                                  {fast.float32Split, scalar.float32Split}})
+				{
+					std::vector<uint8_t> a (count * 8 + 64, 0xAA), b (count * 8 + 64, 0xAA);
+					uint8_t* la = a.data () + (16 - reinterpret_cast<uintptr_t> (a.data ()) % 16) % 16 + misalign;
+					uint8_t* lb = b.data () + (16 - reinterpret_cast<uintptr_t> (b.data ()) % 16) % 16 + misalign;
+					fastOne (left.data (), right.data (), la, la + count * 4 + 16, frames, gain);
+					scalarOne (left.data (), right.data (), lb, lb + count * 4 + 16, frames, gain);
+					EXPECT_EQ (std::memcmp (la, lb, count * 8 + 16), 0);
+				}
+			}
+}
+
+TEST (SampleConverters, ScaleClampAndTruncate)
+{
+	const float inf = std::numeric_limits<float>::infinity ();
+	const float in[] = {1.0f, -1.0f, 0.5f, -0.99999f, 7.0f, -inf, std::nanf (""), 1e-9f};
+	const int16_t int16[] = {32767, -32767, 16383, -32766, 32767, -32767, -32767, 0};
+	const int32_t int32[] = {2147483520, -2147483520, 1073741760, -2147462016, 2147483520, -2147483520, -2147483520, 2};
+	const float float32[] = {1.0f, -1.0f, 0.5f, -0.99999f, 1.0f, -1.0f, -1.0f, 1e-9f};
+	const int n = static_cast<int> (std::size (in));
+	const SampleConverters& c = scalarConverters ();
+	std::vector<int16_t> s16 (n), r16 (n);
+	std::vector<int32_t> s32 (n), r32 (n);
+	std::vector<float> f32 (n), g32 (n);
+	c.int16Split (in, in, s16.data (), r16.data (), n, 1.0f);
+	c.int32Split (in, in, s32.data (), r32.data (), n, 1.0f);
+	c.float32Split (in, in, f32.data (), g32.data (), n, 1.0f);
+	for (int i = 0; i < n; ++i)
+	{
+		EXPECT_EQ (s16[i], int16[i]) << i;
+		EXPECT_EQ (s32[i], int32[i]) << i;
+		EXPECT_EQ (f32[i], float32[i]) << i;
+	}
+	// Interleaved: left, right, left, right.
+	const float l[] = {0.5f}, r[] = {-0.5f};
+	int16_t pair[2] = {};
+	c.int16Interleaved (l, r, pair, 1, 1.0f);
+	EXPECT_EQ (pair[0], 16383);
+	EXPECT_EQ (pair[1], -16383);
+}
+
+TEST (AudioDeviceVocabulary, RatesAndFormatNames)
+{
+	const std::pair<uint32_t, uint32_t> rates[] = {{1, 22050}, {2, 44100}, {4, 48000}, {8, 96000}, {0, 0}, {3, 0}, {16, 0}};
+	for (auto [flag, hz] : rates)
+		EXPECT_EQ (sampleRateInHz (flag), hz) << flag;
+	EXPECT_EQ (std::u16string (sampleFormatLogName (1)), u"Int 16bit");
+	EXPECT_EQ (std::u16string (sampleFormatLogName (2)), u"Int 32bit");
+	EXPECT_EQ (std::u16string (sampleFormatLogName (4)), u"Float 32bit");
+	EXPECT_EQ (std::u16string (sampleFormatLogName (3)), u"Unknown");
+}
+
+FakeDeviceSpec spec (const char16_t* name, uint32_t rates, bool opens = true)
+{
+	FakeDeviceSpec s;
+	s.name = name;
+	s.rates = rates;
+	s.opens = opens;
+	return s;
+}
+
+TEST (DeviceSearch, ScoresPreferTheRequestedKindThenTheBetterRate)
+{
+	struct Case
+	{
+		const char* what;
+		DeviceType requested;
+		std::vector<FakeDeviceSpec> system, lowLatency;
+		DeviceType bestType;
+		int32_t bestIndex, bestScore;
+	};
+	const Case cases[] = {
+	    {"48 kHz beats 44.1 kHz", kDeviceTypeNone, {spec (u"a", kRate44100), spec (u"b", kRate48000 | kRate96000)}, {},
+	     kDeviceTypeSystem, 1, 120},
+	    {"first of equal scores wins", kDeviceTypeSystem, {spec (u"a", kRate48000), spec (u"b", kRate48000)}, {},
+	     kDeviceTypeSystem, 0, 120},
+	    {"no rate is never chosen", kDeviceTypeNone, {spec (u"a", 0)}, {}, kDeviceTypeNone, -1, -1},
+	    {"a device that does not open is never chosen", kDeviceTypeNone, {spec (u"a", kRate48000, false)}, {},
+	     kDeviceTypeNone, -1, -1},
+	    {"at start-up any system device beats the low-latency driver", kDeviceTypeNone, {spec (u"a", kRate22050)},
+	     {spec (u"x", kRate48000)}, kDeviceTypeSystem, 0, 100},
+	    {"a requested low-latency driver wins", kDeviceTypeLowLatency, {spec (u"a", kRate48000)},
+	     {spec (u"x", kRate44100)}, kDeviceTypeLowLatency, 0, 110},
+	    {"the other kind is taken when the requested one is missing", kDeviceTypeLowLatency,
+	     {spec (u"a", kRate44100)}, {}, kDeviceTypeSystem, 0, 10},
+	    {"only rates 22050 or 96000 give the base", kDeviceTypeSystem, {spec (u"a", kRate96000)}, {}, kDeviceTypeSystem, 0,
+	     100},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		FakeDeviceList system (c.system, kDeviceTypeSystem), lowLatency (c.lowLatency, kDeviceTypeLowLatency);
+		const DeviceListEntry lists[] = {{&system, kDeviceTypeSystem, u"S"}, {&lowLatency, kDeviceTypeLowLatency, u"L"}};
+		std::vector<std::u16string> logged;
+		DeviceSearchResult result = searchDevices (c.requested, lists, 2, nullptr, [&] (const char16_t* l, const char16_t* n) {
+			logged.push_back (std::u16string (l) + u":" + n);
+		});
+		EXPECT_EQ (result.bestType, c.bestType);
+		EXPECT_EQ (result.bestIndex, c.bestIndex);
+		EXPECT_EQ (result.bestScore, c.bestScore);
+		EXPECT_EQ (logged.size (), c.system.size () + c.lowLatency.size ());
+	}
+	// The host creates a device only for a score above 0: a lone device of the
+	// other kind with no rate scores -10 and is left alone.
+	EXPECT_EQ (scoreDevice (0, 100), -10);
+	EXPECT_EQ (chooseSampleRate (kRate22050 | kRate96000), static_cast<uint32_t> (kRate96000));
+	EXPECT_EQ (chooseSampleRate (kRate44100 | kRate48000), static_cast<uint32_t> (kRate48000));
+	EXPECT_EQ (chooseSampleRate (0), 0u);
+}
+
+TEST (DeviceSearch, BufferSizeRule)
+{
+	struct Case
+	{
+		uint32_t rate;
+		int32_t requested, minimum, maximum, preferred, granularity, expected;
+	};
+	const Case cases[] = {
+	    {48000, 0, 64, 4096, 256, 0, 480},    // raised to 10 ms
+	    {44100, 0, 64, 4096, 256, 0, 441},
+	    {96000, 0, 64, 4096, 512, 0, 960},
+	    {22050, 0, 64, 4096, 128, 0, 220},
+	    {48000, 0, 64, 4096, 1024, 0, 1024},  // preferred already long enough
+	    {48000, 2000, 64, 4096, 256, 0, 2000}, // the user's size
+	    {48000, 0, 64, 4096, 256, 64, 448},   // rounded down to the granularity
+	    {48000, 0, 512, 4096, 256, 0, 512},   // clamped up to the minimum
+	    {48000, 8000, 64, 4096, 256, 0, 4096}, // and down to the maximum
+	    {44100, 0, 64, 4096, 100, 16, 432},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ (chooseBufferSize (c.rate, c.requested, c.minimum, c.maximum, c.preferred, c.granularity), c.expected)
+		    << c.rate << " " << c.requested << " " << c.preferred << " " << c.granularity;
+}
+
+// Producers on two threads against one consumer, as MIDI ports and the main
+// thread feed the audio thread: nothing is torn, reordered per producer or
+// invented, and what is not dropped arrives. Run under the thread sanitizer too.
+TEST (BridgeThreads, ProducersAgainstTheConsumer)
+{
+	MidiMessageRing ring;
+	ring.setCapacity (64);
+	auto transfer = std::make_unique<ParameterChangeTransfer2> ();
+	constexpr uint32_t kPerProducer = 20000;
+	std::atomic<int> running {2};
+	std::atomic<uint32_t> acceptedMessages {0}, acceptedChanges {0};
+	auto produce = [&] (uint32_t producer) {
+		for (uint32_t i = 0; i < kPerProducer; ++i)
+		{
+			if (ring.push ((producer << 20) | i))
+				++acceptedMessages;
+			if (transfer->addChangeSerialised (producer, static_cast<double> (i), static_cast<int32_t> (i)))
+				++acceptedChanges;
+		}
+		--running;
+	};
+	std::thread first (produce, 0), second (produce, 1);
+	uint32_t lastMessage[2] = {0, 0}, lastChange[2] = {0, 0};
+	bool seenMessage[2] = {false, false}, seenChange[2] = {false, false};
+	uint32_t messages = 0, changes = 0;
+	bool ordered = true;
+	auto drain = [&] {
+		uint32_t message = 0;
+		while (ring.pop (message))
+		{
+			uint32_t producer = message >> 20, i = message & 0xFFFFF;
+			ordered = ordered && producer < 2 && (!seenMessage[producer] || i > lastMessage[producer]);
+			seenMessage[producer & 1] = true;
+			lastMessage[producer & 1] = i;
+			++messages;
+		}
+		ParameterChangeTransfer2::Change change;
+		while (transfer->getNextChange (change))
+		{
+			uint32_t producer = change.id;
+			ordered = ordered && producer < 2 && static_cast<uint32_t> (change.value) == static_cast<uint32_t> (change.sampleOffset) &&
+			          (!seenChange[producer] || static_cast<uint32_t> (change.sampleOffset) > lastChange[producer]);
+			seenChange[producer & 1] = true;
+			lastChange[producer & 1] = static_cast<uint32_t> (change.sampleOffset);
+			++changes;
+		}
+	};
+	while (running > 0)
+		drain ();
+	first.join ();
+	second.join ();
+	drain ();
+	EXPECT_TRUE (ordered);
+	EXPECT_EQ (messages, acceptedMessages.load ());
+	EXPECT_EQ (changes, acceptedChanges.load ());
+	EXPECT_GT (messages, 0u);
+}
+
+} // namespace
+} // namespace KorvelTest
