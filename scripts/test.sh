@@ -27,12 +27,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 step "Linux thread-sanitizer build and tests (engine, controller, message thread against audio thread)"
 cmake -S . -B build/linux-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE_THREAD=ON \
   -DKORVEL_WERROR=ON -DKORVEL_BENCH=OFF >/dev/null
-cmake --build build/linux-tsan -j"$jobs" --target engine_tests korvel_controller_tests korvel_integration_tests
+cmake --build build/linux-tsan -j"$jobs" --target engine_tests korvel_controller_tests korvel_integration_tests \
+  korvel_bridge_tests
 (
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   cd build/linux-tsan/tests
   engine/engine_tests && controller/korvel_controller_tests &&
-    integration/korvel_integration_tests --gtest_filter='EngineSafetyTest.MessageThreadAgainstAPlayingAudioThread'
+    integration/korvel_integration_tests --gtest_filter='EngineSafetyTest.MessageThreadAgainstAPlayingAudioThread' &&
+    standalone/korvel_bridge_tests   # MIDI and edit producers against the audio thread
 ) || failures+=("thread sanitizer")
 
 step "Linux release build"

@@ -19,6 +19,11 @@ volatile int zero = 0;
 volatile int numerator = 1000;
 int* volatile badPointer = reinterpret_cast<int*> (static_cast<uintptr_t> (0x10));
 
+// The sanitizers would report these faults themselves and stop the program:
+// here they must reach the guard.
+#if defined(__GNUC__)
+__attribute__ ((no_sanitize ("address", "undefined")))
+#endif
 void fail (const char* how)
 {
 	if (std::strcmp (how, "access") == 0)

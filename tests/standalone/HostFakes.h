@@ -57,12 +57,14 @@ public:
 	void runMessageLoop () override {}
 	void postRestartRequest () override { ++record.restartRequests; }
 	void showErrorMessage (std::u16string_view text) override { record.messages.emplace_back (text); }
+#if !defined(_WIN32)
 	Steinberg::FUnknown* frameExtension (const Steinberg::TUID iid) override
 	{
 		return record.extension && Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Linux::IRunLoop::iid)
 		           ? record.extension
 		           : nullptr;
 	}
+#endif
 
 private:
 	ShellRecord& record;
