@@ -1,0 +1,189 @@
+// The host playing the real plug-in through ALSA into a PCM of type "file"
+// defined in a scratch home's .asoundrc: a note pushed through onMidiData is
+// heard in the file at its pitch, with the rate and block size that prepare
+// logged, and the audio callback allocates nothing after its first buffer.
+#include "HostTestSupport.h"
+
+#include "AllocationCounter.h"
+#include "audio/alsa/AlsaAudioDevice.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+namespace KorvelTest {
+namespace {
+
+using namespace Quell;
+
+// Wraps a real device and counts the heap allocations made inside each
+// callback after the first one (the other threads are idle meanwhile).
+class CountingDevice : public CAudioDevice, private CAudioDevice::IDataProvider
+{
+public:
+	explicit CountingDevice (CAudioDevice* real) : real (real) {}
+	~CountingDevice () override { delete real; }
+	int32_t getIndex () const override { return real->getIndex (); }
+	const char16_t* getName () const override { return real->getName (); }
+	bool isInterleaved () const override { return real->isInterleaved (); }
+	DeviceType getType () const override { return real->getType (); }
+	uint32_t getSampleFormat () const override { return real->getSampleFormat (); }
+	uint32_t getSampleRate () const override { return real->getSampleRate (); }
+	uint32_t getSupportedSampleRates () const override { return real->getSupportedSampleRates (); }
+	bool getBufferSize (uint32_t r, int32_t* a, int32_t* b, int32_t* c, int32_t* d) override
+	{
+		return real->getBufferSize (r, a, b, c, d);
+	}
+	bool open (void* w) override { return real->open (w); }
+	bool close () override { return real->close (); }
+	bool prepare (uint32_t rate, int32_t frames, CAudioDevice::IDataProvider* p) override
+	{
+		client = p;
+		return real->prepare (rate, frames, this);
+	}
+	bool unprepare () override { return real->unprepare (); }
+	bool start () override { return real->start (); }
+	bool stop () override { return real->stop (); }
+
+	static std::atomic<long> allocations;
+	static std::atomic<long> buffers;
+
+private:
+	bool prepare (uint32_t format, uint32_t rate, int32_t frames, bool interleaved) override
+	{
+		return client->prepare (format, rate, frames, interleaved);
+	}
+	bool process (void* a, void* b) override
+	{
+		bool counted = buffers++ > 0;
+		if (counted)
+			AllocationCounter::start ();
+		bool ok = client->process (a, b);
+		if (counted)
+			allocations += AllocationCounter::stop ();
+		return ok;
+	}
+	void requestReset () override { client->requestReset (); }
+
+	CAudioDevice* real;
+	CAudioDevice::IDataProvider* client = nullptr;
+};
+std::atomic<long> CountingDevice::allocations {0};
+std::atomic<long> CountingDevice::buffers {0};
+
+class CountingList : public CAlsaAudioDeviceList
+{
+public:
+	CAudioDevice* createDevice (int32_t index) override
+	{
+		CAudioDevice* real = CAlsaAudioDeviceList::createDevice (index);
+		return real ? new CountingDevice (real) : nullptr;
+	}
+};
+
+class AlsaEndToEnd : public HostTest
+{
+protected:
+	void SetUp () override
+	{
+		HostTest::SetUp ();
+		setVariable ("HOME", scratch.string ());
+		setVariable ("ALSA_CONFIG_PATH", "");
+		output = scratch / "out.raw";
+	}
+	KorvelApp::CHost* makeAlsaHost ()
+	{
+		KorvelApp::HostEnvironment environment;
+		environment.pluginPath = KORVEL_PLUGIN_PATH;
+		environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };
+		environment.makeSystemList = [] { return std::make_unique<CountingList> (); };
+		host = new KorvelApp::CHost (std::move (environment));
+		host->createFrameWindow ();
+		host->midiMessages ().setCapacity (1024);
+		return host;
+	}
+	std::filesystem::path output;
+};
+
+TEST_F (AlsaEndToEnd, NoteIsHeardInTheFileAtItsPitchWithoutAllocations)
+{
+	std::ofstream (scratch / ".asoundrc") << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \""
+	                                      << output.string () << "\"\n  format \"raw\"\n}\n";
+	std::vector<AlsaPcmEntry> pcms = listAlsaPlaybackPcms ();
+	ASSERT_FALSE (pcms.empty ());
+	EXPECT_EQ (pcms[0].pcmName, "default");
+
+	makeAlsaHost ();
+	ASSERT_TRUE (host->openAudioDevice (kDeviceTypeNone, nullptr));
+	ASSERT_TRUE (host->loadVstPlugin ());
+	ASSERT_TRUE (host->checkBusLayout ());
+	host->startAudio ();
+	ASSERT_EQ (host->hostState (), KorvelApp::HostState::Processing);
+	const uint8_t noteOn[4] = {0x90, 69, 100, 0}, noteOff[4] = {0x80, 69, 0, 0};
+	host->onMidiData (noteOn);
+	std::this_thread::sleep_for (std::chrono::milliseconds (600));
+	host->onMidiData (noteOff);
+	std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	host->stopAudio ();
+	const int32_t block = host->currentBlockSize ();
+	const double rate = host->currentSampleRate ();
+	host->unloadVstPlugin ();
+
+	char expected[64];
+	std::snprintf (expected, sizeof (expected), "バッファ長 : %d (%1.3fmsec)", block, block * 1000.0 / rate);
+	EXPECT_TRUE (containsInOrder (logLines (), {"ALSAドライバ : default", "オーディオドライバをロードします : default",
+	                                            "サンプルレート : 48.0kHz", expected, "フォーマット：Int 16bit",
+	                                            "オーディオ出力を開始しました。"}));
+
+	std::ifstream in (output, std::ios::binary);
+	std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	// Whole device buffers of interleaved 16-bit stereo.
+	ASSERT_GT (bytes.size (), 0u);
+	EXPECT_EQ (bytes.size () % (static_cast<size_t> (block) * 4), 0u);
+	const auto* frames = reinterpret_cast<const int16_t*> (bytes.data ());
+	size_t count = bytes.size () / 4;
+	// The pitch: rising zero crossings of the left channel over the loudest
+	// 0.3 s, against 440 Hz.
+	size_t first = count;
+	for (size_t i = 0; i < count; ++i)
+		if (std::abs (frames[2 * i]) > 1000)
+		{
+			first = i;
+			break;
+		}
+	ASSERT_LT (first + static_cast<size_t> (rate * 0.35), count) << "no note in " << count << " frames";
+	size_t start = first + static_cast<size_t> (rate * 0.02), length = static_cast<size_t> (rate * 0.3);
+	int crossings = 0;
+	size_t firstCrossing = 0, lastCrossing = 0;
+	for (size_t i = start + 1; i < start + length; ++i)
+		if (frames[2 * (i - 1)] < 0 && frames[2 * i] >= 0)
+		{
+			if (crossings++ == 0)
+				firstCrossing = i;
+			lastCrossing = i;
+		}
+	ASSERT_GT (crossings, 10);
+	double frequency = (crossings - 1) * rate / static_cast<double> (lastCrossing - firstCrossing);
+	EXPECT_NEAR (frequency, 440.0, 1.0);
+
+	EXPECT_GT (CountingDevice::buffers.load (), 10);
+	EXPECT_EQ (CountingDevice::allocations.load (), 0);
+}
+
+TEST_F (AlsaEndToEnd, WithoutAnyPcmTheMessageComesOnceAndTheEditorStillLoads)
+{
+	std::ofstream (scratch / "empty.conf") << "\n";
+	setVariable ("ALSA_CONFIG_PATH", (scratch / "empty.conf").string ());
+	EXPECT_TRUE (listAlsaPlaybackPcms ().empty ());
+	makeAlsaHost ();
+	EXPECT_FALSE (host->openAudioDevice (kDeviceTypeNone, nullptr));
+	EXPECT_TRUE (host->loadVstPlugin ());
+	host->startAudio ();
+	EXPECT_EQ (host->hostState (), KorvelApp::HostState::Active);
+	ASSERT_EQ (shell.messages.size (), 1u);
+	EXPECT_EQ (shell.messages[0], u"オーディオドライバが使用できません。");
+}
+
+} // namespace
+} // namespace KorvelTest
