@@ -121,7 +121,7 @@ TEST_F (CrashGuardTest, EachFaultIsReportedAndTheProgramEndsNormally)
 		std::regex line (std::string ("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ") + c.report + "\r?\n");
 		EXPECT_TRUE (std::regex_search (result.log, line)) << result.log;
 		EXPECT_NE (result.log.find ("after guard"), std::string::npos);
-		std::regex shown (std::string ("^Sorry, this application encountered fatal error\\.\n\n") + c.report + "$");
+		std::regex shown (std::string ("^Sorry, this application encountered fatal error\\.\r?\n\r?\n") + c.report + "\r?\n?$");
 		EXPECT_TRUE (std::regex_search (result.shown, shown)) << result.shown;
 	}
 }

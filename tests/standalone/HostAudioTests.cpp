@@ -63,7 +63,7 @@ TEST_F (HostAudioTest, StartAndStopWalkTheStatesInOrder)
 	EXPECT_EQ (host->hostState (), HostState::Initialized);
 	EXPECT_EQ (stateCalls (), (std::vector<std::string> {"setProcessing 0", "setActive 0"}));
 	EXPECT_EQ (host->currentDevice (), nullptr);
-	EXPECT_EQ (logLines ().back (), "オーディオ出力を終了しました。");
+	EXPECT_EQ (logLines ().back (), asLogged ("オーディオ出力を終了しました。"));
 }
 
 TEST_F (HostAudioTest, UnloadWhileProcessingStepsDownFirst)
@@ -263,7 +263,7 @@ TEST_F (HostAudioTest, RealPluginLoadsAndPlaysANote)
 	EXPECT_GT (peak, 100);
 	host->stopAudio ();
 	host->unloadVstPlugin ();
-	EXPECT_EQ (logLines ().back (), "VSTiプラグインをアンロードしました。");
+	EXPECT_EQ (logLines ().back (), asLogged ("VSTiプラグインをアンロードしました。"));
 }
 
 } // namespace

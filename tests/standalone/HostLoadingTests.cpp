@@ -53,7 +53,7 @@ TEST_P (LoadFailureTest, LogsTheStepShowsOneMessageAndLeavesNothing)
 	std::vector<std::string> lines = logLines ();
 	std::string prefix = named (c.logPrefix);
 	auto step = std::find_if (lines.begin (), lines.end (),
-	                          [&] (const std::string& l) { return l.rfind (prefix, 0) == 0; });
+	                          [&] (const std::string& l) { return l.rfind (asLogged (prefix), 0) == 0; });
 	ASSERT_NE (step, lines.end ()) << prefix;
 	EXPECT_TRUE (containsInOrder (lines, {*step, named ("VSTiプラグインを読み込めませんでした : %s")}));
 	ASSERT_EQ (shell.messages.size (), 1u);
@@ -99,7 +99,7 @@ TEST_F (HostTest, MissingFileLogsTheSystemErrorCode)
 	std::string wanted = named ("CHost::loadVstPlugin() : LoadLibrary() : %s") + code;
 	std::vector<std::string> lines = logLines ();
 	EXPECT_TRUE (std::any_of (lines.begin (), lines.end (),
-	                          [&] (const std::string& l) { return l.rfind (wanted, 0) == 0; }))
+	                          [&] (const std::string& l) { return l.rfind (asLogged (wanted), 0) == 0; }))
 	    << wanted;
 }
 
@@ -112,7 +112,7 @@ TEST_F (HostTest, WithoutMainWindowTheLoadFails)
 	std::vector<std::string> lines = logLines ();
 	ASSERT_FALSE (lines.empty ());
 	EXPECT_EQ (lines[0].rfind ("CHost::createFrameWindow() : CreateWindowEx() : 0x00000008", 0), 0u) << lines[0];
-	EXPECT_EQ (lines.back (), named ("VSTiプラグインを読み込めませんでした : %s"));
+	EXPECT_EQ (lines.back (), asLogged (named ("VSTiプラグインを読み込めませんでした : %s")));
 	EXPECT_EQ (shell.messages.size (), 2u);
 }
 
@@ -146,7 +146,7 @@ TEST_F (HostTest, SuccessfulLoadAttachesTheEditorAndConnectsTheComponents)
 	clearTrace ();
 	host->unloadVstPlugin ();
 	EXPECT_TRUE (containsInOrder (traceLines (), {"view removed", "controller terminate", "processor terminate", "ExitDll"}));
-	EXPECT_EQ (logLines ().back (), "VSTiプラグインをアンロードしました。");
+	EXPECT_EQ (logLines ().back (), asLogged ("VSTiプラグインをアンロードしました。"));
 	EXPECT_FALSE (shell.editorWindow);
 	EXPECT_EQ (host->hostState (), HostState::Unloaded);
 }
@@ -235,7 +235,7 @@ TEST_F (HostTest, NameRestartLogAndEdits)
 	EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (name)), u"Kor-Vel");
 
 	EXPECT_EQ (host->restartComponent (0x2A), kResultOk);
-	EXPECT_EQ (logLines ().back (), "restartComponent() : 0000002a");
+	EXPECT_EQ (logLines ().back (), asLogged ("restartComponent() : 0000002a"));
 
 	EXPECT_EQ (host->beginEdit (7), kResultOk);
 	EXPECT_EQ (host->performEdit (7, 0.25), kResultOk);

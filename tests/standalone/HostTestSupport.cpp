@@ -108,18 +108,33 @@ void HostTest::clearTrace () const
 	fs::remove (scratch / "trace.txt", ignored);
 }
 
+std::string asLogged (const std::string& text)
+{
+#if defined(_WIN32)
+	std::u16string wide = Quell::ToUtf16 (text);
+	std::string out (wide.size () * 2 + 1, '\0');
+	int length = WideCharToMultiByte (CP_ACP, 0, reinterpret_cast<const wchar_t*> (wide.c_str ()),
+	                                  static_cast<int> (wide.size ()), out.data (), static_cast<int> (out.size ()),
+	                                  nullptr, nullptr);
+	out.resize (length > 0 ? static_cast<size_t> (length) : 0);
+	return out;
+#else
+	return text;
+#endif
+}
+
 ::testing::AssertionResult containsInOrder (const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
 {
 	size_t next = 0;
 	for (const std::string& line : lines)
-		if (next < wanted.size () && line == wanted[next])
+		if (next < wanted.size () && line == asLogged (wanted[next]))
 			++next;
 	if (next == wanted.size ())
 		return ::testing::AssertionSuccess ();
 	std::string all;
 	for (const std::string& line : lines)
 		all += "  " + line + "\n";
-	return ::testing::AssertionFailure () << "missing \"" << wanted[next] << "\" (in order) in:\n" << all;
+	return ::testing::AssertionFailure () << "missing \"" << asLogged (wanted[next]) << "\" (in order) in:\n" << all;
 }
 
 } // namespace KorvelTest

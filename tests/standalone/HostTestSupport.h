@@ -36,7 +36,11 @@ protected:
 	KorvelApp::CHost* host = nullptr;
 };
 
-// True when `lines` holds `wanted` in this order (other lines may lie between).
+// A UTF-8 text as the log file holds it: unchanged on Linux, in the ANSI code
+// page on Windows (where characters it lacks become '?').
+std::string asLogged (const std::string& text);
+
+// True when `lines` holds `wanted` (UTF-8, compared asLogged) in this order (other lines may lie between).
 ::testing::AssertionResult containsInOrder (const std::vector<std::string>& lines,
                                             const std::vector<std::string>& wanted);
 
