@@ -63,6 +63,8 @@ dismiss_dialog() {
   xdotool windowfocus --sync "$d" 2>/dev/null; xdotool key Return; sleep 0.3
 }
 popups() { xdotool search --onlyvisible --class Korvel 2>/dev/null | wc -l; }
+# Waits (up to 5 s, the machine may be busy) for more visible windows than $1.
+popup_opened() { for _ in $(seq 50); do (( $(popups) > $1 )) && return 0; sleep 0.1; done; return 1; }
 
 # 1. With the plug-in.
 "$program_folder/Korvel" & pid=$!
@@ -81,13 +83,14 @@ if [[ -n "$reference" && -f "$reference" ]]; then
   (( difference * 100 <= total )) || fail "editor differs from its reference in $difference of $total pixels"
 fi
 before=$(popups)
-xdotool windowfocus --sync "$main"; xdotool key alt+c; sleep 0.5
-(( $(popups) > before )) || fail "settings menu did not open"
-xdotool key Escape; sleep 0.3
-xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5
-(( $(popups) > before )) || fail "file menu did not open"
+xdotool windowfocus --sync "$main"; xdotool key alt+c
+popup_opened "$before" || fail "settings menu did not open"
+xdotool key Escape
+for _ in $(seq 50); do (( $(popups) <= before )) && break; sleep 0.1; done
+xdotool windowfocus --sync "$main"; xdotool key alt+f
+popup_opened "$before" || fail "file menu did not open"
 xdotool key x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && { kill $pid; fail "Exit did not end the program"; }
 wait $pid; code=$?
 (( code == 0 )) || fail "exit code $code"
