@@ -41,8 +41,8 @@ private:
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
 	using namespace Steinberg;
-	KorvelVst::setEngineSampleRate (48000.0);
 	auto engine = std::make_unique<KorvelVst::VoiceProcessor> ();
+	engine->setSampleRate (48000.0);
 	Vst::EventList events (64);
 	Vst::ParameterChanges changes (32, 32);
 	Vst::ParameterChanges outputChanges (8, 4);

@@ -18,8 +18,8 @@ constexpr int32_t blockSize = 512;
 
 std::unique_ptr<VoiceProcessor> makeEngine (int32_t wave)
 {
-	setEngineSampleRate (rate);
 	auto engine = std::make_unique<VoiceProcessor> ();
+	engine->setSampleRate (rate);
 	engine->parameterState.oscWaveType.setPlain (wave);
 	// A decay toward a sustain with a slow fade keeps every stage's arithmetic busy.
 	EnvelopeParameters& envelope = engine->parameterState.envelope;

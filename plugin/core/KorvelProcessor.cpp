@@ -1,7 +1,6 @@
 #include "core/KorvelProcessor.h"
 
 #include "params/KorvelIds.h"
-#include "engine/DspParts.h"
 #include "params/ProcessorMessages.h"
 #include "diagnostics/DebugLog.h"
 #include "utf16cast.h"
@@ -75,7 +74,6 @@ tresult PLUGIN_API KorvelProcessor::initialize (FUnknown* context)
 	{
 		addAudioOutput (STR16 ("Stereo Out"), SpeakerArr::kStereo);
 		addEventInput (STR16 ("Event In"), 1);
-		samplePeriod = 1.f / sampleRate;
 		voiceProcessor.resetTuning ();
 		voiceProcessor.resetControllers ();
 	}
@@ -126,7 +124,7 @@ tresult PLUGIN_API KorvelProcessor::setupProcessing (ProcessSetup& setup)
 	Quell::DebugLog::Write (operation,
 	                        formatAscii ("maxSamplesPerBlock = %d", setup.maxSamplesPerBlock));
 	Quell::DebugLog::Write (operation, formatAscii ("sampleRate = %1.1f", setup.sampleRate));
-	setEngineSampleRate (processSetup.sampleRate);
+	voiceProcessor.setSampleRate (processSetup.sampleRate);
 	return kResultOk;
 }
 

@@ -3,15 +3,25 @@
 
 namespace KorvelVst {
 
-// One pair for the whole plug-in, in single precision. The audio processor writes
-// them when it is initialized and when processing is set up; every ramp turns its
-// time into a per-sample step when it is set up, and the oscillator reads
-// samplePeriod at every sample.
-extern float sampleRate;
-extern float samplePeriod;
+// The period a block assumes until its engine gives it another: 44.1 kHz.
+inline constexpr float kDefaultSamplePeriod = static_cast<float> (1.0 / 44100.0);
 
-// Sets both from a host sample rate; the period is divided in double precision.
-void setEngineSampleRate (double rate);
+// The sample rate of one engine, in single precision. Each voice processor owns
+// one, so that plug-in instances at different rates do not retune each other;
+// every ramp turns its time into a per-sample step with the period when it is set
+// up, and the oscillator advances by it at every sample.
+struct SampleTiming
+{
+	float rate = 44100.f;
+	float period = kDefaultSamplePeriod;
+
+	// From a host sample rate; the period is divided in double precision.
+	void setRate (double hostRate)
+	{
+		rate = static_cast<float> (hostRate);
+		period = static_cast<float> (1.0 / hostRate);
+	}
+};
 
 // base^exponent rounded to single precision, for ramp and table set-up only (never
 // per sample). Computed in double so that the result is the nearest float on every

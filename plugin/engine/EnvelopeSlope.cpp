@@ -15,7 +15,7 @@ void EnvelopeSlope::resume ()
 	running = state != Idle && state != Finished;
 }
 
-void EnvelopeSlope::trigger (const EnvelopeParameters& group)
+void EnvelopeSlope::trigger (const EnvelopeParameters& group, float period)
 {
 	parameters = group;
 
@@ -28,13 +28,13 @@ void EnvelopeSlope::trigger (const EnvelopeParameters& group)
 	else if (sustainLevel >= 1.0 && parameters.fade.normalized <= 0.0)
 		sustainLevel = 0.9;
 
-	attack.setup (0.f, 1.f, static_cast<float> (parameters.attack.plain));
-	decay.setup (1.f, static_cast<float> (sustainLevel), static_cast<float> (parameters.decay.plain));
+	attack.setup (0.f, 1.f, static_cast<float> (parameters.attack.plain), period);
+	decay.setup (1.f, static_cast<float> (sustainLevel), static_cast<float> (parameters.decay.plain), period);
 	// The fade multiplies the level by its gain once per second.
 	const double fadeEnd = sustainLevel * parameters.fade.gain;
-	fade.setup (static_cast<float> (sustainLevel), static_cast<float> (fadeEnd), 1.f);
+	fade.setup (static_cast<float> (sustainLevel), static_cast<float> (fadeEnd), 1.f, period);
 	// From full level the release falls by 60 dB in the release time.
-	releaseSlope.setup (1.f, 0.001f, static_cast<float> (parameters.release.plain));
+	releaseSlope.setup (1.f, 0.001f, static_cast<float> (parameters.release.plain), period);
 	start ();
 }
 

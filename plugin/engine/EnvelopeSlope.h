@@ -30,8 +30,9 @@ public:
 	void start () override;
 	void resume () override;
 
-	// Note start: takes a copy of the group, sets up every stage, then start().
-	void trigger (const EnvelopeParameters& group);
+	// Note start: takes a copy of the group, sets up every stage for samples of
+	// `period` seconds, then start().
+	void trigger (const EnvelopeParameters& group, float period);
 	// Key release: the release stage falls from wherever the level stands; without
 	// a release stage the envelope finishes at once.
 	void release ();

@@ -2,7 +2,7 @@
 
 namespace KorvelVst {
 
-ExpSlope::ExpSlope () : factor (setupPow (10.f, samplePeriod))
+ExpSlope::ExpSlope () : factor (setupPow (10.f, kDefaultSamplePeriod))
 {
 }
 
@@ -25,14 +25,14 @@ void ExpSlope::resume ()
 	running = factor != 1.f;
 }
 
-void ExpSlope::setup (float from, float to, float seconds)
+void ExpSlope::setup (float from, float to, float seconds, float period)
 {
 	startValue = from;
 	endValue = to;
 	if (from == to || from <= 0.f || seconds < 0.0001f)
 		factor = 1.f;
 	else
-		factor = setupPow (to / from, samplePeriod / seconds);
+		factor = setupPow (to / from, period / seconds);
 	start ();
 }
 

@@ -17,10 +17,11 @@ public:
 	void start () override;
 	void resume () override;
 
-	// Ramp from `from` to `to` in `seconds`, then start(). The ramp does not move
+	// Ramp from `from` to `to` in `seconds` at samples of `period` seconds, then
+	// start(). The ramp does not move
 	// when the two are equal, when `from` is not positive (no factor reaches the end
 	// from there) or when the time is below 0.1 ms.
-	void setup (float from, float to, float seconds);
+	void setup (float from, float to, float seconds, float period);
 
 	float startValue = 0.1f;
 	float endValue = 1.f;

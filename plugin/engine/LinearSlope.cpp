@@ -2,7 +2,7 @@
 
 namespace KorvelVst {
 
-LinearSlope::LinearSlope () : step (1.f * samplePeriod)
+LinearSlope::LinearSlope () : step (1.f * kDefaultSamplePeriod)
 {
 	current = startValue;
 }
@@ -26,14 +26,14 @@ void LinearSlope::resume ()
 	running = step != 0.f;
 }
 
-void LinearSlope::setup (float from, float to, float seconds)
+void LinearSlope::setup (float from, float to, float seconds, float period)
 {
 	startValue = from;
 	endValue = to;
 	if (seconds < 0.0001f)
 		step = 0.f;
 	else
-		step = (to - from) / seconds * samplePeriod;
+		step = (to - from) / seconds * period;
 	start ();
 }
 

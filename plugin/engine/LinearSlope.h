@@ -16,9 +16,9 @@ public:
 	void start () override;
 	void resume () override;
 
-	// Ramp from `from` to `to` in `seconds`, then start(). Times below 0.1 ms give a
-	// ramp that does not move.
-	void setup (float from, float to, float seconds);
+	// Ramp from `from` to `to` in `seconds` at samples of `period` seconds, then
+	// start(). Times below 0.1 ms give a ramp that does not move.
+	void setup (float from, float to, float seconds, float period);
 
 	float startValue = 0.f;
 	float endValue = 1.f;

@@ -28,7 +28,7 @@ void Oscillator::reset ()
 
 void Oscillator::process ()
 {
-	const float increment = bendRatio * frequency * glideRatio * samplePeriod;
+	const float increment = bendRatio * frequency * glideRatio * period;
 	phase = wrapPhase (phase + increment);
 	modified = true;
 }

@@ -33,6 +33,8 @@ public:
 	float phase = 0.f;
 	float bendRatio = 1.f;
 	float glideRatio = 1.f;
+	// Seconds per sample of the engine it plays in.
+	float period = kDefaultSamplePeriod;
 
 	static float wrapPhase (float value);
 };

@@ -67,6 +67,8 @@ void Voice::noteOn (int32_t noteNumber, int32_t id, bool retrigger, bool allowGl
 	setBendRanges (parameters.pitchBendUpRange.plain, parameters.pitchBendDownRange.plain);
 	bendPosition = static_cast<float> (parameters.pitchBend.normalized);
 
+	const float period = owner->timing.period;
+	oscillator.period = period;
 	float previousFrequency = noteFrequency;
 	noteFrequency = owner->tuning.frequencies[noteNumber];
 	oscillator.frequency = noteFrequency;
@@ -74,7 +76,7 @@ void Voice::noteOn (int32_t noteNumber, int32_t id, bool retrigger, bool allowGl
 	oscillator.bendRatio = bendTable.valueAt (bendPosition);
 
 	if (retrigger)
-		envelope.trigger (parameters.envelope);
+		envelope.trigger (parameters.envelope, period);
 	if (resetPhase)
 		oscillator.phase = 0.f;
 
@@ -85,7 +87,7 @@ void Voice::noteOn (int32_t noteNumber, int32_t id, bool retrigger, bool allowGl
 		if (glide.running)
 			previousFrequency *= glide.output ();
 		const float ratio = previousFrequency / noteFrequency;
-		glide.setup (ratio, 1.f, static_cast<float> (parameters.portamentoTime.plain));
+		glide.setup (ratio, 1.f, static_cast<float> (parameters.portamentoTime.plain), period);
 		oscillator.glideRatio = glide.output ();
 	}
 	else

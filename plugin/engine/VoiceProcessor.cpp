@@ -691,6 +691,15 @@ void VoiceProcessor::resetTuning ()
 	snapshot.publish (parameterState);
 }
 
+void VoiceProcessor::setSampleRate (double rate)
+{
+	std::lock_guard lock (messageMutex);
+	MessageThreadAccess access (*this);
+	timing.setRate (rate);
+	for (Voice& voice : voices)
+		voice.oscillator.period = timing.period;
+}
+
 bool VoiceProcessor::loadTuningByName (std::u16string_view path)
 {
 	std::lock_guard lock (messageMutex);

@@ -88,6 +88,9 @@ public:
 	void resetControllers ();
 	// The tuning table back to equal temperament at A4 = 440 Hz, root 60.
 	void resetTuning ();
+	// This engine's sample rate, for notes started from now on; sounding notes
+	// keep their ramps but their oscillators follow at once.
+	void setSampleRate (double rate);
 	// Loads a .scl or .tun file (an empty name returns to equal temperament); on
 	// success the parameter set keeps the name relative to the tuning folder. The
 	// file is read here; the audio thread only swaps the finished table in.
@@ -107,6 +110,7 @@ public:
 	// Read and written by the engine's owner; the tuning file name only by the
 	// message thread.
 	GlobalParameterState parameterState;
+	SampleTiming timing;
 	TuningTable tuning;
 	std::array<Voice, voiceCount> voices;
 	VoiceLink freeVoices;

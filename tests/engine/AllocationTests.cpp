@@ -96,8 +96,7 @@ long renderWhile (VoiceProcessor& engine, BlockHost& host, const std::function<v
 
 TEST (EngineAllocations, NoneAfterTheFirstBlockWithCommandsServed)
 {
-	SampleRateScope rate (48000.0);
-	auto engine = std::make_unique<VoiceProcessor> ();
+	auto engine = std::make_unique<EngineAt> (48000.0);
 	auto host = std::make_unique<BlockHost> (*engine);
 	int served = 0;
 	const long total = renderWhile (*engine, *host, [&] {
@@ -130,8 +129,7 @@ TEST (EngineAllocations, NoneAfterTheFirstBlockWithCommandsServed)
 // allocates nothing.
 TEST (EngineAllocations, NoneOnTheAudioThreadWhileTuningFilesLoad)
 {
-	SampleRateScope rate (48000.0);
-	auto engine = std::make_unique<VoiceProcessor> ();
+	auto engine = std::make_unique<EngineAt> (48000.0);
 	auto host = std::make_unique<BlockHost> (*engine);
 	const std::string data = KORVEL_TEST_DATA_DIR "/tuning/";
 	const std::string files[] = {data + "tritave.scl", data + "equal12_exact.tun", data + "wide_terms.scl", ""};

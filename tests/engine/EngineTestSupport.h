@@ -2,28 +2,23 @@
 #pragma once
 
 #include "engine/DspParts.h"
+#include "engine/VoiceProcessor.h"
 
 namespace KorvelVst {
 
-// Sets the engine-wide sample rate for one test and restores the previous one.
-class SampleRateScope
+// Seconds per sample at a rate, as an engine computes it.
+inline float periodAt (double rate)
+{
+	SampleTiming timing;
+	timing.setRate (rate);
+	return timing.period;
+}
+
+// A voice processor set up for a sample rate.
+class EngineAt : public VoiceProcessor
 {
 public:
-	explicit SampleRateScope (double rate) : savedRate (sampleRate), savedPeriod (samplePeriod)
-	{
-		setEngineSampleRate (rate);
-	}
-	~SampleRateScope ()
-	{
-		sampleRate = savedRate;
-		samplePeriod = savedPeriod;
-	}
-	SampleRateScope (const SampleRateScope&) = delete;
-	SampleRateScope& operator= (const SampleRateScope&) = delete;
-
-private:
-	float savedRate;
-	float savedPeriod;
+	explicit EngineAt (double rate) { setSampleRate (rate); }
 };
 
 } // namespace KorvelVst

@@ -26,7 +26,7 @@ EnvelopeParameters makeGroup (double attack, double decay, double sustainGain, d
 
 TEST (EnvelopeSlope, StartsAtTheFirstStageInUse)
 {
-	SampleRateScope rate (48000.0);
+	const float period = periodAt (48000.0);
 	struct Case
 	{
 		const char* name;
@@ -45,7 +45,7 @@ TEST (EnvelopeSlope, StartsAtTheFirstStageInUse)
 	{
 		SCOPED_TRACE (c.name);
 		EnvelopeSlope envelope;
-		envelope.trigger (makeGroup (c.attack, c.decay, 1.0, 1.0, 0.0));
+		envelope.trigger (makeGroup (c.attack, c.decay, 1.0, 1.0, 0.0), period);
 		EXPECT_EQ (envelope.state, c.state);
 		EXPECT_EQ (envelope.output (), c.level);
 		EXPECT_TRUE (envelope.running);
@@ -54,7 +54,7 @@ TEST (EnvelopeSlope, StartsAtTheFirstStageInUse)
 
 TEST (EnvelopeSlope, SubstitutesSustainLevelsThatTheRampsCannotUse)
 {
-	SampleRateScope rate (48000.0);
+	const float period = periodAt (48000.0);
 	struct Case
 	{
 		const char* name;
@@ -75,7 +75,7 @@ TEST (EnvelopeSlope, SubstitutesSustainLevelsThatTheRampsCannotUse)
 	{
 		SCOPED_TRACE (c.name);
 		EnvelopeSlope envelope;
-		envelope.trigger (makeGroup (0.0, c.decay, c.sustainGain, c.fadeNormalized, 0.0));
+		envelope.trigger (makeGroup (0.0, c.decay, c.sustainGain, c.fadeNormalized, 0.0), period);
 		EXPECT_EQ (envelope.decay.endValue, c.decayEnd);
 		EXPECT_EQ (envelope.fade.startValue, c.fadeStart);
 	}
@@ -83,9 +83,9 @@ TEST (EnvelopeSlope, SubstitutesSustainLevelsThatTheRampsCannotUse)
 
 TEST (EnvelopeSlope, FullSustainWithSilentFadeDropsToZeroAtTheFirstFadeStep)
 {
-	SampleRateScope rate (48000.0);
+	const float period = periodAt (48000.0);
 	EnvelopeSlope envelope;
-	envelope.trigger (makeGroup (0.0, 0.0, 1.0, 0.0, 0.0));
+	envelope.trigger (makeGroup (0.0, 0.0, 1.0, 0.0, 0.0), period);
 	EXPECT_EQ (envelope.output (), 0.9f);
 	envelope.process ();
 	EXPECT_EQ (envelope.output (), 0.f);
@@ -95,10 +95,10 @@ TEST (EnvelopeSlope, FullSustainWithSilentFadeDropsToZeroAtTheFirstFadeStep)
 
 TEST (EnvelopeSlope, RunsThroughAttackDecayAndFade)
 {
-	SampleRateScope rate (1000.0);
+	const float period = periodAt (1000.0);
 	EnvelopeSlope envelope;
 	// sustain at -25 dB, fade 0 dB per second (normalized 1)
-	envelope.trigger (makeGroup (0.01, 0.05, 0.5, 1.0, 0.0));
+	envelope.trigger (makeGroup (0.01, 0.05, 0.5, 1.0, 0.0), period);
 	const float sustain = static_cast<float> (envelope.parameters.sustain.gain);
 	int attackSamples = 0;
 	while (envelope.state == EnvelopeSlope::Attack)
@@ -118,9 +118,9 @@ TEST (EnvelopeSlope, RunsThroughAttackDecayAndFade)
 
 TEST (EnvelopeSlope, ReleaseFallsFromTheCurrentLevel)
 {
-	SampleRateScope rate (1000.0);
+	const float period = periodAt (1000.0);
 	EnvelopeSlope envelope;
-	envelope.trigger (makeGroup (0.1, 0.0, 1.0, 1.0, 1.0));
+	envelope.trigger (makeGroup (0.1, 0.0, 1.0, 1.0, 1.0), period);
 	for (int i = 0; i < 30; ++i)
 		envelope.process ();
 	const float reached = envelope.output ();
@@ -160,9 +160,9 @@ TEST (EnvelopeSlope, ReleaseFallsFromTheCurrentLevel)
 
 TEST (EnvelopeSlope, WithoutStagesTheNoteIsFullFromItsStartAndSilentFromItsRelease)
 {
-	SampleRateScope rate (44100.0);
+	const float period = periodAt (44100.0);
 	EnvelopeSlope envelope;
-	envelope.trigger (makeGroup (0.0, 0.0, 1.0, 1.0, 0.0));
+	envelope.trigger (makeGroup (0.0, 0.0, 1.0, 1.0, 0.0), period);
 	EXPECT_EQ (envelope.output (), 1.f);
 	envelope.process ();
 	EXPECT_EQ (envelope.output (), 1.f);
@@ -173,14 +173,14 @@ TEST (EnvelopeSlope, WithoutStagesTheNoteIsFullFromItsStartAndSilentFromItsRelea
 
 TEST (EnvelopeSlope, RetriggerRestartsTheAttackFromZero)
 {
-	SampleRateScope rate (1000.0);
+	const float period = periodAt (1000.0);
 	EnvelopeSlope envelope;
 	const EnvelopeParameters group = makeGroup (0.1, 0.0, 1.0, 1.0, 0.5);
-	envelope.trigger (group);
+	envelope.trigger (group, period);
 	for (int i = 0; i < 50; ++i)
 		envelope.process ();
 	envelope.release ();
-	envelope.trigger (group);
+	envelope.trigger (group, period);
 	EXPECT_EQ (envelope.state, EnvelopeSlope::Attack);
 	EXPECT_EQ (envelope.output (), 0.f);
 

@@ -26,8 +26,7 @@ protected:
 		return oscillator.output ();
 	}
 
-	SampleRateScope rate {44100.0};
-	VoiceProcessor engine;
+	EngineAt engine {44100.0};
 	Oscillator oscillator;
 };
 
@@ -76,7 +75,7 @@ TEST_F (OscillatorTest, FrequenciesThatDivideTheRateRepeatExactly)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE (testing::Message () << c.frequency << " Hz at " << c.rate);
-		SampleRateScope caseRate (c.rate);
+		oscillator.period = periodAt (c.rate);
 		setWave (Oscillator::Saw);
 		oscillator.reset ();
 		oscillator.frequency = c.frequency;

@@ -52,7 +52,7 @@ struct IdleRampCase
 
 TEST (ExpSlope, RampsThatCannotMoveNeverRun)
 {
-	SampleRateScope rate (44100.0);
+	const float period = periodAt (44100.0);
 	const IdleRampCase cases[] = {
 	    {"start equals end", 0.5f, 0.5f, 1.f},
 	    {"start is zero", 0.f, 1.f, 1.f},
@@ -63,7 +63,7 @@ TEST (ExpSlope, RampsThatCannotMoveNeverRun)
 	{
 		SCOPED_TRACE (c.name);
 		ExpSlope slope;
-		slope.setup (c.from, c.to, c.seconds);
+		slope.setup (c.from, c.to, c.seconds, period);
 		EXPECT_EQ (slope.factor, 1.f);
 		EXPECT_FALSE (slope.running);
 		for (int i = 0; i < 10; ++i)
@@ -74,12 +74,12 @@ TEST (ExpSlope, RampsThatCannotMoveNeverRun)
 
 TEST (LinearSlope, RampsWithTooShortATimeNeverRun)
 {
-	SampleRateScope rate (44100.0);
+	const float period = periodAt (44100.0);
 	for (float seconds : {0.f, 0.00005f, 0.0000999f, -1.f})
 	{
 		SCOPED_TRACE (seconds);
 		LinearSlope slope;
-		slope.setup (0.3f, 0.9f, seconds);
+		slope.setup (0.3f, 0.9f, seconds, period);
 		EXPECT_FALSE (slope.running);
 		slope.process ();
 		EXPECT_EQ (slope.output (), 0.3f);
@@ -106,9 +106,9 @@ TEST (ExpSlope, LandsExactlyOnItsEndValueAfterItsTime)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE (testing::Message () << c.from << " -> " << c.to << " in " << c.seconds << " s at " << c.rate);
-		SampleRateScope rate (c.rate);
+		const float period = periodAt (c.rate);
 		ExpSlope slope;
-		slope.setup (c.from, c.to, c.seconds);
+		slope.setup (c.from, c.to, c.seconds, period);
 		ASSERT_TRUE (slope.running);
 		const bool falling = c.to < c.from;
 		int count = 0;
@@ -131,11 +131,11 @@ TEST (ExpSlope, LandsExactlyOnItsEndValueAfterItsTime)
 
 TEST (LinearSlope, LandsExactlyOnItsEndValue)
 {
-	SampleRateScope rate (48000.0);
+	const float period = periodAt (48000.0);
 	for (auto [from, to] : {std::pair {0.f, 1.f}, std::pair {1.f, 0.f}, std::pair {0.25f, -0.5f}})
 	{
 		LinearSlope slope;
-		slope.setup (from, to, 0.01f);
+		slope.setup (from, to, 0.01f, period);
 		const int count = runUntilStopped (slope, 100000);
 		EXPECT_EQ (slope.output (), to);
 		EXPECT_NEAR (count, 480, 1);
@@ -144,9 +144,9 @@ TEST (LinearSlope, LandsExactlyOnItsEndValue)
 
 TEST (NonstopExpSlope, KeepsMovingPastItsEndValueUntilStopped)
 {
-	SampleRateScope rate (1000.0);
+	const float period = periodAt (1000.0);
 	NonstopExpSlope slope;
-	slope.setup (1.f, 0.5f, 1.f); // halves once per second
+	slope.setup (1.f, 0.5f, 1.f, period); // halves once per second
 	for (int i = 0; i < 2000; ++i)
 		slope.process ();
 	EXPECT_TRUE (slope.running);
@@ -163,9 +163,9 @@ TEST (NonstopExpSlope, KeepsMovingPastItsEndValueUntilStopped)
 
 TEST (TimeSlope, StopFreezesAndResumeContinuesFromTheCurrentValue)
 {
-	SampleRateScope rate (1000.0);
+	const float period = periodAt (1000.0);
 	LinearSlope slope;
-	slope.setup (0.f, 1.f, 1.f);
+	slope.setup (0.f, 1.f, 1.f, period);
 	for (int i = 0; i < 100; ++i)
 		slope.process ();
 	slope.stop ();

@@ -36,8 +36,7 @@ struct Checksum
 
 uint64_t renderPerformance (double sampleRateHz)
 {
-	SampleRateScope rate (sampleRateHz);
-	VoiceProcessor engine;
+	EngineAt engine (sampleRateHz);
 	BlockHost host (engine);
 	GlobalParameterState& p = engine.parameterState;
 	auto setTime = [] (ExpValue& value, double seconds) { value.setNormalized (value.normalizedFromPlain (seconds)); };

@@ -62,8 +62,7 @@ protected:
 	}
 	float frequencyOf (int32_t note) const { return engine.tuning.frequencies[static_cast<size_t> (note)]; }
 
-	SampleRateScope rate {48000.0};
-	VoiceProcessor engine;
+	EngineAt engine {48000.0};
 	BlockHost host {engine};
 };
 
@@ -150,7 +149,7 @@ TEST_F (VoiceProcessorTest, RepeatedNoteReusesItsVoiceWithoutPhaseReset)
 	EXPECT_EQ (count (engine.activeVoices) + count (engine.releasedVoices), 1);
 	EXPECT_EQ (voice->state, Voice::Playing);
 	EXPECT_EQ (voice->envelope.state, EnvelopeSlope::Attack) << "the envelope restarts";
-	EXPECT_FLOAT_EQ (voice->oscillator.phase, Oscillator::wrapPhase (phase + 440.f * samplePeriod));
+	EXPECT_FLOAT_EQ (voice->oscillator.phase, Oscillator::wrapPhase (phase + 440.f * engine.timing.period));
 }
 
 TEST_F (VoiceProcessorTest, MonoGlidesToTheNewKeyAndBackWithoutRetrigger)

@@ -24,8 +24,7 @@ protected:
 	}
 	float frequencyOf (int32_t note) const { return engine.tuning.frequencies[static_cast<size_t> (note)]; }
 
-	SampleRateScope rate {48000.0};
-	VoiceProcessor engine;
+	EngineAt engine {48000.0};
 	Voice voice;
 };
 
@@ -180,8 +179,7 @@ TEST_F (VoiceTest, VoiceFallsIdleWhenItsEnvelopeEnds)
 
 TEST (VoiceLink, AppendMovesVoicesBetweenListsAndTheSumSkipsIdleVoices)
 {
-	SampleRateScope rate (48000.0);
-	VoiceProcessor engine;
+	EngineAt engine (48000.0);
 	engine.parameterState.oscWaveType.setPlain (Oscillator::Square);
 	VoiceLink first;
 	VoiceLink second;

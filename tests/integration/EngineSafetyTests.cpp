@@ -267,6 +267,55 @@ TEST_F (EngineSafetyTest, PoisonedStatesRenderFiniteSound)
 	}
 }
 
+// Rising zero crossings per second of the left channel over half a second of a
+// held A4.
+double pitchOfA4 (Hosting::PluginInstance& plugin, double rate)
+{
+	EventList events;
+	Event on {};
+	on.type = Event::kNoteOnEvent;
+	on.noteOn.pitch = 69;
+	on.noteOn.velocity = 1.f;
+	on.noteOn.noteId = -1;
+	events.addEvent (on);
+	int rising = 0;
+	float previous = 0.f;
+	const int32 blocks = static_cast<int32> (rate / 2) / kBlock;
+	for (int32 block = 0; block < blocks; ++block)
+	{
+		plugin.process (kBlock, block == 0 ? &events : nullptr);
+		for (int32 i = 0; i < kBlock; ++i)
+		{
+			rising += previous < 0.f && plugin.left ()[i] >= 0.f;
+			previous = plugin.left ()[i];
+		}
+	}
+	return rising * rate / (blocks * kBlock);
+}
+
+// Each instance plays at its own host's rate, whatever another instance of the
+// module is set up for.
+TEST_F (EngineSafetyTest, AnotherInstancesSampleRateDoesNotRetuneThisOne)
+{
+	struct Case
+	{
+		double rateA, rateB;
+	};
+	const Case cases[] = {{48000.0, 96000.0}, {96000.0, 44100.0}, {44100.0, 48000.0}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::Message () << "A at " << c.rateA << ", B at " << c.rateB);
+		auto a = create ();
+		auto b = create ();
+		ASSERT_TRUE (a && b);
+		ASSERT_EQ (a->start (c.rateA, kBlock), kResultOk);
+		EXPECT_NEAR (pitchOfA4 (*a, c.rateA), 440.0, 4.0);
+		ASSERT_EQ (b->start (c.rateB, kBlock), kResultOk);
+		EXPECT_NEAR (pitchOfA4 (*a, c.rateA), 440.0, 4.0) << "B's set-up retuned A";
+		EXPECT_NEAR (pitchOfA4 (*b, c.rateB), 440.0, 4.0);
+	}
+}
+
 // A command that no block takes within 5000 ms is withdrawn: it must not run at
 // some later block and cut the notes played since, nor change the tuning then.
 TEST_F (EngineSafetyTest, TimedOutCommandsAreWithdrawn)
