@@ -76,6 +76,7 @@ CHost::CHost (HostEnvironment env) : environment (std::move (env))
 CHost::~CHost ()
 {
 	closeAudioDevice ();
+	midiInputs.closeAll ();
 	systemList.reset ();
 	lowLatencyList.reset ();
 	unloadVstPlugin ();

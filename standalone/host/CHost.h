@@ -20,6 +20,7 @@
 #include "midi/KeyStates.h"
 #include "midi/KeyboardPlayer.h"
 #include "midi/MidiDataListener.h"
+#include "midi/SystemMidiInputs.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -92,6 +93,8 @@ public:
 	void onMidiData (const uint8_t* message) override;
 	// Asks the loaded controller which parameters the MIDI controllers move.
 	void updateControllerAssignments ();
+	// Listens to every MIDI input of the system; false when there is none.
+	bool openMidiInputs () { return midiInputs.openAll (this); }
 
 	// The program's steps (main thread).
 	bool createFrameWindow ();
@@ -165,6 +168,7 @@ private:
 	Quell::ControllerAssignments controllerAssignment;
 	Quell::KeyStates keys;
 	Quell::KeyboardPlayer keyboard {*this};
+	Quell::SystemMidiInputs midiInputs;
 	// Read by the audio thread in process().
 	std::atomic<HostState> state {HostState::Unloaded};
 	Quell::DeviceSearchResult deviceSearch;

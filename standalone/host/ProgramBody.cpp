@@ -14,6 +14,7 @@ void runProgramBody (HostEnvironment environment)
 	auto* host = new CHost (std::move (environment));
 	host->createFrameWindow ();
 	host->midiMessages ().setCapacity (1024);
+	host->openMidiInputs ();
 	host->openAudioDevice (Quell::kDeviceTypeNone, nullptr);
 	if (host->loadVstPlugin ())
 	{
