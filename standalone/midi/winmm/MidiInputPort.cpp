@@ -30,7 +30,7 @@ bool MidiInputPort::open (UINT deviceId, IMidiDataListener* newListener)
 		return false;
 	handle = opened;
 	// Before starting, so that no message of the port is lost.
-	listener.store (newListener);
+	setListener (newListener);
 	if (midiInStart (handle) != MMSYSERR_NOERROR)
 	{
 		close ();
@@ -47,7 +47,7 @@ void MidiInputPort::close ()
 		midiInClose (handle);
 	}
 	handle = nullptr;
-	listener.store (nullptr);
+	setListener (nullptr);
 }
 
 void CALLBACK MidiInputPort::callback (HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)

@@ -17,7 +17,11 @@ namespace Quell {
 class MidiInputPort
 {
 public:
+	// A closed port; `caps` names it until open describes it again.
+	explicit MidiInputPort (const MIDIINCAPSW& caps = {}) : caps (caps) {}
 	~MidiInputPort () { close (); }
+	MidiInputPort (const MidiInputPort&) = delete;
+	MidiInputPort& operator= (const MidiInputPort&) = delete;
 
 	// False when the listener is null or the port cannot be described, opened
 	// or started; the port is then closed.
@@ -25,6 +29,8 @@ public:
 	void close ();
 	bool isOpen () const { return handle != nullptr; }
 	const MIDIINCAPSW& capabilities () const { return caps; }
+	// Where the port's messages go (open sets it; close clears it).
+	void setListener (IMidiDataListener* target) { listener.store (target); }
 
 	// Runs on the system's MIDI thread; `instance` is the port.
 	static void CALLBACK callback (HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,

@@ -1,0 +1,49 @@
+// The keyboard strip as a Win32 child window ("KeyboardWindow"): drawn with
+// Direct2D, played with the mouse, lit by notes from any thread (picked up on
+// a 20 ms timer), and played by the computer keys of every window of the
+// thread through the message loop's key hook.
+#pragma once
+
+#include "KeyboardStripD2D.h"
+
+#include <windows.h>
+
+namespace Quell {
+
+class KeyStates;
+class KeyboardPlayer;
+
+class KeyboardWindow
+{
+public:
+	static constexpr const wchar_t* kClassName = L"KeyboardWindow";
+
+	KeyboardWindow (KeyboardPlayer& player, KeyStates& keys);
+	~KeyboardWindow ();
+	KeyboardWindow (const KeyboardWindow&) = delete;
+	KeyboardWindow& operator= (const KeyboardWindow&) = delete;
+
+	// The 591 x 30 child of `parent` at (0, 0); the failure as an HRESULT.
+	HRESULT create (HWND parent);
+	HWND handle () const { return window; }
+
+	// For the message loop, before translation: a key press or release of any
+	// window of the thread that plays the strip. True when the key was used.
+	bool handleKeyMessage (const MSG& message);
+
+	// What the window procedure does for the mouse, in client coordinates.
+	LRESULT handle (UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+	static LRESULT CALLBACK procedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+	void paint ();
+
+	KeyboardPlayer& player;
+	KeyStates& keys;
+	KeyboardStripD2D strip;
+	HWND window = nullptr;
+	ID2D1HwndRenderTarget* target = nullptr;
+	bool registered = false;
+};
+
+} // namespace Quell

@@ -1,0 +1,64 @@
+// The Windows MIDI ports: the system's callback as the multimedia API calls it,
+// and a system without ports (as under Wine).
+#include "HostTestSupport.h"
+
+#include "midi/winmm/MidiInputPort.h"
+
+#include <cwchar>
+
+namespace KorvelTest {
+namespace {
+
+struct Recorder : Quell::IMidiDataListener
+{
+	void onMidiData (const uint8_t* m) override { messages.push_back (m[0] | (m[1] << 8) | (m[2] << 16) | (m[3] << 24)); }
+	std::vector<uint32_t> messages;
+};
+
+using MidiInputPortTest = HostTest;
+
+TEST_F (MidiInputPortTest, TheCallbackHandsOnShortMessagesAndLogsThePortsStartAndEnd)
+{
+	MIDIINCAPSW caps {};
+	std::wcscpy (caps.szPname, L"USB Keyboard");
+	Quell::MidiInputPort port (caps);
+	const auto instance = reinterpret_cast<DWORD_PTR> (&port);
+	Recorder listener;
+
+	Quell::MidiInputPort::callback (nullptr, MIM_DATA, instance, 0x00643C90, 0);  // no listener yet
+	port.setListener (&listener);
+	Quell::MidiInputPort::callback (nullptr, MIM_OPEN, instance, 0, 0);
+	Quell::MidiInputPort::callback (nullptr, MIM_DATA, instance, 0x00643C90, 1234);
+	Quell::MidiInputPort::callback (nullptr, MIM_DATA, instance, 0x7F2000E0, 1235);
+	for (UINT ignored : {MIM_LONGDATA, MIM_ERROR, MIM_LONGERROR, MIM_MOREDATA})
+		Quell::MidiInputPort::callback (nullptr, ignored, instance, 0x00643C90, 0);
+	Quell::MidiInputPort::callback (nullptr, MIM_DATA, 0, 0x00643C90, 0);  // no port
+	Quell::MidiInputPort::callback (nullptr, MIM_CLOSE, instance, 0, 0);
+	EXPECT_EQ (listener.messages, (std::vector<uint32_t> {0x00643C90, 0x7F2000E0}));
+
+	// The log's code page may not hold the Japanese texts; the port's name it does.
+	const auto lines = logLines ();
+	ASSERT_EQ (lines.size (), 2u);
+	for (const std::string& line : lines)
+		EXPECT_EQ (line.substr (line.size () - 12), "USB Keyboard") << line;
+	EXPECT_NE (lines[0], lines[1]);
+}
+
+TEST_F (MidiInputPortTest, WithoutPortsNothingOpensAndNothingIsLogged)
+{
+	Recorder listener;
+	Quell::MidiInputPortList list;
+	EXPECT_FALSE (list.openAll (nullptr));
+	Quell::MidiInputPort port;
+	EXPECT_FALSE (port.open (0, nullptr));
+	if (midiInGetNumDevs () != 0)
+		GTEST_SKIP () << "this system has MIDI ports";
+	EXPECT_FALSE (list.openAll (&listener));
+	EXPECT_EQ (list.count (), 0u);
+	EXPECT_FALSE (port.open (0, &listener));
+	EXPECT_FALSE (port.isOpen ());
+	EXPECT_TRUE (logLines ().empty ());
+}
+
+} // namespace
+} // namespace KorvelTest
