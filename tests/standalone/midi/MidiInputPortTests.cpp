@@ -36,12 +36,8 @@ TEST_F (MidiInputPortTest, TheCallbackHandsOnShortMessagesAndLogsThePortsStartAn
 	Quell::MidiInputPort::callback (nullptr, MIM_CLOSE, instance, 0, 0);
 	EXPECT_EQ (listener.messages, (std::vector<uint32_t> {0x00643C90, 0x7F2000E0}));
 
-	// The log's code page may not hold the Japanese texts; the port's name it does.
-	const auto lines = logLines ();
-	ASSERT_EQ (lines.size (), 2u);
-	for (const std::string& line : lines)
-		EXPECT_EQ (line.substr (line.size () - 12), "USB Keyboard") << line;
-	EXPECT_NE (lines[0], lines[1]);
+	EXPECT_EQ (logLines (), (std::vector<std::string> {asLogged ("MIDI入力を開始しました：USB Keyboard"),
+	                                                   asLogged ("MIDI入力を終了しました：USB Keyboard")}));
 }
 
 TEST_F (MidiInputPortTest, WithoutPortsNothingOpensAndNothingIsLogged)
