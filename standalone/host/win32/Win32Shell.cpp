@@ -1,9 +1,11 @@
 #include "Win32Shell.h"
 
+#include "midi/win32/KeyboardWindow.h"
 #include "resource/resource.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 namespace KorvelApp {
@@ -12,7 +14,6 @@ namespace {
 
 constexpr wchar_t kHostWindowClass[] = L"HostWindow";
 constexpr wchar_t kVstWindowClass[] = L"VstWindow";
-constexpr wchar_t kKeyboardWindowClass[] = L"KeyboardWindow";
 constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kFixedStyle = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
@@ -48,13 +49,6 @@ public:
 		editor.lpszMenuName = nullptr;
 		editor.lpszClassName = kVstWindowClass;
 		RegisterClassExW (&editor);
-
-		// The on-screen keyboard replaces this empty strip.
-		WNDCLASSEXW strip = editor;
-		strip.lpfnWndProc = DefWindowProcW;
-		strip.hbrBackground = static_cast<HBRUSH> (GetStockObject (WHITE_BRUSH));
-		strip.lpszClassName = kKeyboardWindowClass;
-		RegisterClassExW (&strip);
 	}
 
 	~Win32Shell () override
@@ -63,7 +57,7 @@ public:
 			DestroyWindow (mainWindow);
 		UnregisterClassW (kHostWindowClass, programInstance ());
 		UnregisterClassW (kVstWindowClass, programInstance ());
-		UnregisterClassW (kKeyboardWindowClass, programInstance ());
+		keyboard.reset ();
 	}
 
 	bool createMainWindow (uint32_t& errorCode) override
@@ -114,8 +108,10 @@ public:
 		if (!mainWindow)
 			return false;
 		if (!stripWindow)
-			stripWindow = CreateWindowExW (0, kKeyboardWindowClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
-			                               0, kStripWidth, kStripHeight, mainWindow, nullptr, programInstance (), nullptr);
+		{
+			keyboard = std::make_unique<Quell::KeyboardWindow> (events.keyboardPlayer (), events.keyStates ());
+			stripWindow = SUCCEEDED (keyboard->create (mainWindow)) ? keyboard->handle () : nullptr;
+		}
 		return stripWindow != nullptr;
 	}
 
@@ -155,6 +151,9 @@ public:
 		MSG message;
 		while (GetMessageW (&message, nullptr, 0, 0) > 0)
 		{
+			// The computer keys play notes in every window, the editor's too.
+			if (keyboard)
+				keyboard->handleKeyMessage (message);
 			TranslateMessage (&message);
 			DispatchMessageW (&message);
 		}
@@ -258,6 +257,7 @@ private:
 	HWND mainWindow = nullptr;
 	HWND editorWindow = nullptr;
 	HWND stripWindow = nullptr;
+	std::unique_ptr<Quell::KeyboardWindow> keyboard;
 	DWORD style = kFixedStyle;
 };
 
