@@ -73,6 +73,10 @@ private:
 	int inputPort;
 };
 
+// The library reports a missing sequencer device on stderr; a machine without
+// one is no error for the program, which simply has no MIDI ports then.
+void quiet (const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 struct AlsaSequencerInput::Running
@@ -129,7 +133,10 @@ bool AlsaSequencerInput::start (IMidiDataListener* listener)
 	if (!listener)
 		return false;
 	auto r = std::make_unique<Running> ();
-	if (snd_seq_open (&r->seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
+	snd_lib_error_set_handler (&quiet);
+	const int opened = snd_seq_open (&r->seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
+	snd_lib_error_set_handler (nullptr);
+	if (opened < 0)
 	{
 		r->seq = nullptr;
 		return false;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The keyboard strip as a person plays it, in the program's window on a private
-# X display: a key held with the mouse and the computer key C light their keys
-# (C at octave 5 is note 60) and go dark when let go; Page Up moves the computer
-# keys an octave up.
-# Usage: strip_window_test.sh PROGRAM_FOLDER SCRATCH   (runs itself under xvfb-run)
+# X display, heard through an ALSA file PCM: the computer key C (note 60 at
+# octave 5) and a key held with the mouse light their keys while held and go
+# dark when let go, and the recording holds their two notes in turn; Page Up
+# moves the computer keys an octave up.
+# Usage: strip_window_test.sh PROGRAM_FOLDER SCRATCH NOTE_PITCHES_TOOL
+#        (runs itself under xvfb-run)
 set -u
 if [[ -z "${KORVEL_STRIP_TEST_DISPLAY:-}" ]]; then
   export KORVEL_STRIP_TEST_DISPLAY=1
@@ -11,10 +13,13 @@ if [[ -z "${KORVEL_STRIP_TEST_DISPLAY:-}" ]]; then
 fi
 program_folder=$1
 scratch=$2
+pitches=$3
 rm -rf "$scratch"; mkdir -p "$scratch/home"
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
 unset XDG_DOCUMENTS_DIR
-printf 'pcm.!default { type null }\n' > "$HOME/.asoundrc"
+recording=$scratch/recording.raw
+printf 'pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "raw"\n}\n' "$recording" \
+  > "$HOME/.asoundrc"
 export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf
 
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
@@ -44,14 +49,18 @@ key() {
 expect() { [[ $(key "$1" "$2" "$3") == "$4" ]] || fail "$1: strip point $2,$3 is not $4"; }
 
 xdotool windowfocus --sync "$main"
-# D above middle C (note 62) held with the mouse, C from the computer keyboard.
-xdotool mousemove --window "$main" $((left + 295)) $((top + 25)) mousedown 1
+# C from the computer keyboard, then D above it (note 62) held with the mouse.
 xdotool keydown c
-sleep 0.3; shot held
-xdotool keyup c mouseup 1
-sleep 0.3; shot released
-expect held 292 28 lit;    expect held 283 28 lit;    expect held 305 28 dark
-expect released 292 28 dark; expect released 283 28 dark
+sleep 0.5; shot key-held
+xdotool keyup c
+sleep 0.4
+xdotool mousemove --window "$main" $((left + 295)) $((top + 25)) mousedown 1
+sleep 0.5; shot mouse-held
+xdotool mouseup 1
+sleep 0.4; shot released
+expect key-held 283 28 lit;   expect key-held 292 28 dark
+expect mouse-held 292 28 lit; expect mouse-held 283 28 dark
+expect released 292 28 dark;  expect released 283 28 dark
 
 # An octave up: C plays note 72, one octave column (70 pixels) to the right.
 xdotool key Prior
@@ -62,4 +71,9 @@ xdotool key alt+f; sleep 0.3; xdotool key x
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && fail "Exit did not end the program"
 wait $pid || fail "exit code $?"
+
+# What was heard: 60, then 62, then 72 an octave up, each at its own time.
+notes=$("$pitches" "$recording" | cut -d' ' -f1 | tr '\n' ' ')
+echo "notes heard: $notes"
+[[ "$notes" == "60 62 72 " ]] || fail "heard \"$notes\", expected 60, 62 and 72"
 echo PASS
