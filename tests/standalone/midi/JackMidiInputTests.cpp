@@ -84,12 +84,21 @@ protected:
 		server = "korvel-midi-" + std::to_string (getpid ());
 		setenv ("JACK_DEFAULT_SERVER", server.c_str (), 1);
 		setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-		jackd = spawn ({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
-		ASSERT_GT (jackd, 0) << "jackd could not be started";
-		for (int i = 0; i < 100 && !client.jack; ++i)
+		// Another server starting at the same moment (other tests, other
+		// programs) can make one fail to open: then it is started again.
+		for (int attempt = 0; attempt < 3 && !client.jack; ++attempt)
 		{
-			std::this_thread::sleep_for (50ms);
-			client.jack = jack_client_open ("korvel-midi-test", JackNoStartServer, nullptr);
+			end (jackd);
+			jackd = spawn ({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
+			ASSERT_GT (jackd, 0) << "jackd could not be started";
+			int status = 0;
+			for (int i = 0; i < 60 && !client.jack && waitpid (jackd, &status, WNOHANG) == 0; ++i)
+			{
+				std::this_thread::sleep_for (50ms);
+				client.jack = jack_client_open ("korvel-midi-test", JackNoStartServer, nullptr);
+			}
+			if (!client.jack && waitpid (jackd, &status, WNOHANG) == jackd)
+				jackd = -1;
 		}
 		ASSERT_NE (client.jack, nullptr) << "no JACK server " << server;
 	}
