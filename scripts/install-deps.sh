@@ -26,6 +26,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # JACK MIDI tests: a server with the dummy driver and jack_midiseq.
   packages+=(jackd2)
 fi
+# The low-latency driver on Linux (JACK), and a server for its tests.
+packages+=(libjack-jackd2-dev)
+if [[ "${1:-}" == "--test" ]]; then packages+=(jackd2); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -439,9 +439,4 @@ std::unique_ptr<CAudioDeviceList> createSystemDeviceList ()
 	return std::make_unique<CAlsaAudioDeviceList> ();
 }
 
-std::unique_ptr<CAudioDeviceList> createLowLatencyDeviceList ()
-{
-	return nullptr;
-}
-
 } // namespace Quell
