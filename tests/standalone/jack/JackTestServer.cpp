@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <algorithm>
@@ -61,17 +62,32 @@ JackTestServer::JackTestServer (int rate, int frames)
 
 JackTestServer::~JackTestServer ()
 {
+	stop ();
+	// A client still open when its server went leaves its semaphore behind.
+	std::error_code ignored;
+	for (const auto& entry : std::filesystem::directory_iterator ("/dev/shm", ignored))
+		if (entry.path ().filename ().string ().find ("_" + serverName + "_") != std::string::npos)
+			std::filesystem::remove (entry.path (), ignored);
+}
+
+void JackTestServer::stop ()
+{
 	if (pid <= 0)
 		return;
 	::kill (pid, SIGTERM);
 	for (int attempt = 0; attempt < 100; ++attempt)
 	{
 		if (waitpid (pid, nullptr, WNOHANG) == pid)
+		{
+			pid = -1;
 			return;
+		}
 		std::this_thread::sleep_for (std::chrono::milliseconds (20));
 	}
+	// Only for a server that hangs (see kill()).
 	::kill (pid, SIGKILL);
 	waitpid (pid, nullptr, 0);
+	pid = -1;
 }
 
 void JackTestServer::makeDefaultForLists () const
@@ -93,7 +109,10 @@ void JackTestServer::kill ()
 {
 	if (pid <= 0)
 		return;
-	::kill (pid, SIGKILL);
+	// SIGTERM, as a user ends a server: one killed with SIGKILL keeps its slot
+	// in JACK's shared registry of servers (eight at most) until the machine
+	// restarts, and then no further server can start.
+	::kill (pid, SIGTERM);
 	waitpid (pid, nullptr, 0);
 	pid = -1;
 	running = false;

@@ -25,10 +25,11 @@ public:
 	void makeDefaultForLists () const;
 	// As `jack_bufsize` does: asks the server for another period size.
 	bool setBufferSize (int frames) const;
-	// Ends the server the hard way, as a crash or a kill by the user would.
+	// Ends the server while clients are connected, as a user would.
 	void kill ();
 
 private:
+	void stop ();
 	std::string serverName;
 	pid_t pid = -1;
 	bool running = false;
