@@ -42,7 +42,7 @@ demo_notes="60:0:1 64:0:1 67:0:1"
 if [[ "$package" == *.zip ]]; then
   cmake -E chdir "$work" cmake -E tar xf "$package"
   folder=$(find "$work" -mindepth 1 -maxdepth 1 -type d)
-  for file in korvel-render.exe VST3/Korvel.vst3 Scales/just-intonation-5-limit.scl; do
+  for file in Korvel.exe korvel-render.exe VST3/Korvel.vst3 Scales/just-intonation-5-limit.scl; do
     [[ -f "$folder/$file" ]] || fail "the zip lacks $file"
   done
   scratch=${2:-$work/wine}
