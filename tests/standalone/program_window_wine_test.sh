@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on a private Xvfb display: its window "Kor-Vel"
+# appears (after the message that no audio driver is usable, which Wine's
+# refusal of exclusive mode makes the normal case), File > Exit through the
+# menu's mnemonics ends it with exit code 0, and its log says the plug-in was
+# loaded and unloaded. Run with the environment of scripts/wine-env.sh.
+# Usage: program_window_wine_test.sh PROGRAM_FOLDER
+set -u
+program_folder=$1
+wine=${KORVEL_WINE:-/usr/lib/wine/wine64}
+fail() { echo "FAIL: $*"; exit 1; }
+
+display=""
+for n in $(seq $((420 + RANDOM % 200)) 640); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do
+    kill -0 $xvfb 2>/dev/null || break
+    xdpyinfo -display ":$n" >/dev/null 2>&1 && { display=":$n"; break; }
+    sleep 0.1
+  done
+  [[ -n "$display" ]] && break
+  kill $xvfb 2>/dev/null
+done
+[[ -n "$display" ]] || fail "no Xvfb display"
+export DISPLAY=$display
+trap 'kill $xvfb 2>/dev/null' EXIT
+
+marker=$(mktemp); sleep 1
+(cd "$program_folder" && exec "$wine" ./Korvel.exe) & pid=$!
+main=""
+for _ in $(seq 600); do
+  kill -0 $pid 2>/dev/null || break
+  dialog=$(xdotool search --name '^Korvel$' 2>/dev/null | head -1)
+  if [[ -n "$dialog" ]]; then xdotool windowfocus --sync "$dialog" 2>/dev/null; xdotool key Return; sleep 0.5; fi
+  main=$(xdotool search --name '^Kor-Vel$' 2>/dev/null | head -1)
+  [[ -n "$main" && -z "$dialog" ]] && break
+  sleep 0.1
+done
+[[ -n "$main" ]] || { kill $pid 2>/dev/null; fail "no window Kor-Vel"; }
+echo "window $main: $(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')"
+sleep 1
+xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 1; xdotool key x
+for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { kill $pid; fail "File > Exit did not end the program"; }
+wait $pid; code=$?
+(( code == 0 )) || fail "exit code $code"
+log=$(find "$HOME" "${WINEPREFIX:-$HOME/.wine}/drive_c/users" -name 'KorvelApp*.log' -newer "$marker" 2>/dev/null | head -1)
+rm -f "$marker"
+[[ -n "$log" ]] || fail "no KorvelApp.log written"
+grep -q 'VST3\\Korvel.vst3' "$log" || fail "the log does not name the plug-in: $(cat "$log")"
+echo "exit 0, log $log"
+echo PASS
