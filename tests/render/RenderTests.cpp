@@ -152,6 +152,24 @@ TEST_F (RenderWithPlugin, ChannelMessagesFollowTheMidiMapping)
 		ASSERT_EQ (sound.left[i], 0.f) << "sample " << i;
 }
 
+TEST_F (RenderWithPlugin, AReleaseOnTheTickOfANewNoteDoesNotCutIt)
+{
+	// Two hands on one channel, as a format-1 file gives them at one tick: the
+	// new note of the first track comes before the other track's release.
+	RenderRequest request;
+	request.sequence.messages = {{0.0, 0x90, 60, 100}, {0.5, 0x90, 60, 100}, {0.5, 0x80, 60, 0}, {1.0, 0x80, 60, 0}};
+	request.sequence.endSeconds = 1.0;
+	const MemorySink sink = render (request);
+	ASSERT_GE (sink.left.size (), 48000u);
+	const auto loudest = [&sink] (double from, double to) {
+		float peak = 0;
+		for (auto i = std::size_t (from * 48000); i < std::size_t (to * 48000); ++i)
+			peak = std::max (peak, std::fabs (sink.left[i]));
+		return peak;
+	};
+	EXPECT_GT (loudest (0.6, 0.95), 0.5f * loudest (0.1, 0.45));
+}
+
 TEST_F (RenderWithPlugin, StatesAndPresetsCarryTheSettings)
 {
 	const auto path = [this] (const char* name) { return KorvelTools::utf8FromPath (scratch / name); };
