@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Linux (tests with address and undefined-behaviour
 # sanitizers, plus an optimized build for the host checks) and Windows, runs every
-# test natively and under Wine, scans the plug-in with an independent host, and
-# runs the fuzz targets for a bounded time.
+# test natively and under Wine, scans the plug-in with an independent host and
+# Steinberg's validator, and runs the fuzz targets for a bounded time. Warnings
+# in the project's own code are errors in every build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
