@@ -477,6 +477,7 @@ void CHost::startAudio ()
 		if (processor->setProcessing (true) == kResultOk)
 		{
 			midiRing.reset ();
+			deviceMidiMessages.clear ();
 			editTransfer.removeChanges ();
 			outputTransfer.removeChanges ();
 			// The audio thread may run from start() on, so the state it checks
@@ -487,6 +488,8 @@ void CHost::startAudio ()
 				state = HostState::Active;
 				processor->setProcessing (false);
 			}
+			else if (deviceMidi)
+				deviceMidi->connectSources ();
 		}
 	}
 }
@@ -556,6 +559,8 @@ bool CHost::openAudioDevice (Quell::DeviceType type, const char16_t* name)
 	}
 	if (device && !prepareDevice ())
 		closeAudioDevice ();
+	if (device)
+		deviceMidi = Quell::DeviceMidiInput::attach (device.get (), deviceMidiMessages);
 	if (!device)
 	{
 		const char16_t* text = u"オーディオドライバが使用できません。";
@@ -614,6 +619,7 @@ void CHost::closeAudioDevice ()
 			component->setActive (false);
 		state = HostState::Initialized;
 	}
+	deviceMidi.reset ();
 	if (device)
 	{
 		device.reset ();
@@ -663,6 +669,52 @@ bool CHost::prepare (uint32_t format, uint32_t rateFlag, int32_t frames, bool in
 	return true;
 }
 
+void CHost::addNoteEvent (uint32_t message)
+{
+	uint32_t status = message & 0xFF;
+	int16 channel = static_cast<int16> (status & 0x0F);
+	int16 pitch = static_cast<int16> ((message >> 8) & 0x7F);
+	uint32_t second = (message >> 16) & 0x7F;
+	Event event {};
+	event.busIndex = 0;
+	event.sampleOffset = 0;
+	event.ppqPosition = 0;
+	event.flags = Event::kIsLive;
+	if ((status & 0xF0) == 0x90 && second != 0)
+	{
+		event.type = Event::kNoteOnEvent;
+		event.noteOn = {channel, pitch, 0.0f, static_cast<float> (second) / 127.0f, 0, -1};
+	}
+	else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80)
+	{
+		event.type = Event::kNoteOffEvent;
+		event.noteOff = {channel, pitch, static_cast<float> (second) / 127.0f, -1, 0.0f};
+	}
+	else
+		return;
+	processData.events->addEvent (event);
+}
+
+// What onMidiData does, on the audio thread without a lock: a controller's
+// value goes straight into this block and back to the editor through the
+// output path; the keys are lit by flags.
+void CHost::playDeviceMidi (uint32_t message)
+{
+	const uint8_t bytes[4] = {static_cast<uint8_t> (message), static_cast<uint8_t> (message >> 8),
+	                          static_cast<uint8_t> (message >> 16), 0};
+	keys.apply (bytes);
+	Quell::ControllerAssignments::Change change;
+	if (!controllerAssignment.translate (bytes, change))
+	{
+		addNoteEvent (message);
+		return;
+	}
+	int32 index = 0;
+	if (IParamValueQueue* queue = processData.inputChanges->addParameterData (change.id, index))
+		queue->addPoint (0, change.value, index);
+	outputTransfer.addChange (change.id, change.value, 0);
+}
+
 bool CHost::process (void* buffer1, void* buffer2)
 {
 	if (state.load (std::memory_order_acquire) != HostState::Processing)
@@ -670,32 +722,12 @@ bool CHost::process (void* buffer1, void* buffer2)
 	processData.clearForBlock ();
 	editTransfer.transferChangesTo (*processData.inputChanges);
 
+	// The device's own MIDI of this cycle first (it arrived before the ring's
+	// newest), then the ring.
+	deviceMidiMessages.drain ([this] (uint32_t message) { playDeviceMidi (message); });
 	uint32_t message = 0;
 	while (midiRing.pop (message))
-	{
-		uint32_t status = message & 0xFF;
-		int16 channel = static_cast<int16> (status & 0x0F);
-		int16 pitch = static_cast<int16> ((message >> 8) & 0x7F);
-		uint32_t second = (message >> 16) & 0x7F;
-		Event event {};
-		event.busIndex = 0;
-		event.sampleOffset = 0;
-		event.ppqPosition = 0;
-		event.flags = Event::kIsLive;
-		if ((status & 0xF0) == 0x90 && second != 0)
-		{
-			event.type = Event::kNoteOnEvent;
-			event.noteOn = {channel, pitch, 0.0f, static_cast<float> (second) / 127.0f, 0, -1};
-		}
-		else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80)
-		{
-			event.type = Event::kNoteOffEvent;
-			event.noteOff = {channel, pitch, static_cast<float> (second) / 127.0f, -1, 0.0f};
-		}
-		else
-			continue;
-		processData.events->addEvent (event);
-	}
+		addNoteEvent (message);
 
 	processor->process (processData.data);
 	outputTransfer.transferChangesFrom (*processData.outputChanges);

@@ -16,7 +16,9 @@
 #include "audio/ParameterChangeTransfer2.h"
 #include "audio/ProcessDataHolder.h"
 #include "hosting/sharedlibrary.h"
+#include "midi/AudioThreadMidi.h"
 #include "midi/ControllerAssignments.h"
+#include "midi/DeviceMidiInput.h"
 #include "midi/KeyStates.h"
 #include "midi/KeyboardPlayer.h"
 #include "midi/MidiDataListener.h"
@@ -133,6 +135,8 @@ private:
 	void onEditorAreaSized (int32_t width, int32_t height) override;
 	void constrainEditorSize (int32_t& width, int32_t& height) override;
 
+	void addNoteEvent (uint32_t message);
+	void playDeviceMidi (uint32_t message);
 	bool createComponents (Steinberg::IPluginFactory* factory);
 	bool attachEditor ();
 	void connectComponents ();
@@ -169,6 +173,9 @@ private:
 	Quell::KeyStates keys;
 	Quell::KeyboardPlayer keyboard {*this};
 	Quell::SystemMidiInputs midiInputs;
+	// MIDI of the device's own (JACK), read and played on the audio thread.
+	Quell::AudioThreadMidi deviceMidiMessages;
+	std::unique_ptr<Quell::DeviceMidiInput> deviceMidi;
 	// Read by the audio thread in process().
 	std::atomic<HostState> state {HostState::Unloaded};
 	Quell::DeviceSearchResult deviceSearch;

@@ -1,0 +1,29 @@
+// MIDI that comes with the audio device itself: while the JACK driver plays,
+// one MIDI input port on its client, read at the start of each cycle so that
+// its notes sound in the block rendered right after. Other devices carry none.
+#pragma once
+
+#include "MidiDataListener.h"
+
+#include <memory>
+
+namespace Quell {
+
+class CAudioDevice;
+
+class DeviceMidiInput
+{
+public:
+	virtual ~DeviceMidiInput () = default;
+
+	// The MIDI input of a prepared device that is not running, handing its
+	// messages to `listener` on the audio thread (which must therefore neither
+	// lock nor allocate); null for a device without one. Destroy it before the
+	// device.
+	static std::unique_ptr<DeviceMidiInput> attach (CAudioDevice* device, IMidiDataListener& listener);
+
+	// Once the device runs: listens to every physical MIDI source.
+	virtual void connectSources () = 0;
+};
+
+} // namespace Quell

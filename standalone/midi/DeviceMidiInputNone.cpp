@@ -1,0 +1,12 @@
+#include "DeviceMidiInput.h"
+
+namespace Quell {
+
+// The Windows drivers bring no MIDI of their own: MIDI comes through the
+// system's ports.
+std::unique_ptr<DeviceMidiInput> DeviceMidiInput::attach (CAudioDevice*, IMidiDataListener&)
+{
+	return nullptr;
+}
+
+} // namespace Quell

@@ -1,0 +1,141 @@
+// The program's JACK path end to end: the host plays the real plug-in through
+// the JACK driver on a dummy server, and a JACK client sends MIDI into the
+// driver's MIDI port. The notes are heard in the driver's output at their
+// pitch, light their keys, and a controller moves its parameter in the
+// processor and, on the timer, in the editor.
+#include "HostTestSupport.h"
+#include "jack/JackTestServer.h"
+
+#include "audio/jack/JackServerList.h"
+
+#include <jack/midiport.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace KorvelTest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A client with one MIDI output that sends queued messages at the start of
+// its next cycle.
+class MidiSender
+{
+public:
+	explicit MidiSender (const std::string& server)
+	{
+		jack_status_t status;
+		client = jack_client_open ("korvel-test-sender", jack_options_t (JackNoStartServer | JackServerName), &status,
+		                           server.c_str ());
+		if (!client)
+			return;
+		port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+		jack_set_process_callback (client, &MidiSender::process, this);
+		jack_activate (client);
+	}
+	~MidiSender ()
+	{
+		if (client)
+			jack_client_close (client);
+	}
+	bool connectTo (const std::string& destination)
+	{
+		return client && jack_connect (client, jack_port_name (port), destination.c_str ()) == 0;
+	}
+	void send (uint8_t s, uint8_t d1, uint8_t d2)
+	{
+		const int i = queued.load ();
+		messages[static_cast<size_t> (i)] = {s, d1, d2};
+		queued.store (i + 1);
+	}
+
+private:
+	static int process (jack_nframes_t frames, void* self)
+	{
+		auto* sender = static_cast<MidiSender*> (self);
+		void* buffer = jack_port_get_buffer (sender->port, frames);
+		jack_midi_clear_buffer (buffer);
+		for (int i = sender->sent.load (); i < sender->queued.load (); sender->sent.store (++i))
+			jack_midi_event_write (buffer, 0, sender->messages[static_cast<size_t> (i)].data (), 3);
+		return 0;
+	}
+
+	jack_client_t* client = nullptr;
+	jack_port_t* port = nullptr;
+	std::array<std::array<uint8_t, 3>, 16> messages {};
+	std::atomic<int> queued {0}, sent {0};
+};
+
+template <typename Condition>
+bool waitFor (Condition condition)
+{
+	for (int i = 0; i < 200; ++i)
+	{
+		if (condition ())
+			return true;
+		std::this_thread::sleep_for (20ms);
+	}
+	return condition ();
+}
+
+float peak (const std::vector<float>& signal, size_t from, size_t to)
+{
+	float p = 0;
+	for (size_t i = from; i < to && i < signal.size (); ++i)
+		p = std::max (p, std::fabs (signal[i]));
+	return p;
+}
+
+using HostJackMidiTest = HostTest;
+
+TEST_F (HostJackMidiTest, NotesAndControllersFromJackPlayInTheNextBlock)
+{
+	JackTestServer server;
+	ASSERT_TRUE (server.isRunning ());
+	server.makeDefaultForLists ();
+	KorvelApp::HostEnvironment environment;
+	environment.pluginPath = KORVEL_PLUGIN_PATH;
+	environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };
+	environment.makeLowLatencyList = [] { return std::make_unique<Quell::CJackAudioDeviceList> (); };
+	host = new KorvelApp::CHost (std::move (environment));
+	host->createFrameWindow ();
+	host->midiMessages ().setCapacity (1024);
+	ASSERT_TRUE (host->openAudioDevice (Quell::kDeviceTypeLowLatency, nullptr));
+	ASSERT_TRUE (host->loadVstPlugin ());
+	ASSERT_TRUE (host->checkBusLayout ());
+	host->startAudio ();
+	ASSERT_EQ (host->hostState (), KorvelApp::HostState::Processing);
+
+	JackRecorder recorder (server.name (), 48000 * 4);
+	ASSERT_TRUE (recorder.connectFrom ("Kor-Vel:out_left", "Kor-Vel:out_right"));
+	MidiSender sender (server.name ());
+	ASSERT_TRUE (sender.connectTo ("Kor-Vel:midi_in"));
+	recorder.record ();
+	sender.send (0x90, 60, 100);
+	ASSERT_TRUE (waitFor ([&] { return recorder.left ().size () >= 24000; }));
+	EXPECT_TRUE (host->keyStates ().isPressed (60));
+	// Master volume (controller 7) to the bottom while the note still sounds.
+	sender.send (0xB0, 7, 0);
+	ASSERT_TRUE (waitFor ([&] { return recorder.left ().size () >= 48000; }));
+	sender.send (0x80, 60, 0);
+	ASSERT_TRUE (waitFor ([&] { return !host->keyStates ().isPressed (60); }));
+	recorder.pause ();
+	host->deliverControllerUpdates ();
+	EXPECT_EQ (host->editController ()->getParamNormalized (0), 0.0) << "the editor follows the controller";
+	host->stopAudio ();
+
+	const std::vector<float> left = recorder.left ();
+	const size_t first = firstLoudSample (left, 0.01f);
+	ASSERT_LT (first + 12000, left.size ()) << "no note heard";
+	EXPECT_NEAR (measuredFrequency (left, first + 960, 9600, 48000.0), 261.63, 1.0);
+	const float loud = peak (left, first, first + 12000);
+	EXPECT_LT (peak (left, left.size () - 4800, left.size ()), loud / 10) << "master volume at 0 is not quieter";
+	host->unloadVstPlugin ();
+}
+
+} // namespace
+} // namespace KorvelTest
