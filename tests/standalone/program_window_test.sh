@@ -12,10 +12,16 @@ reference=${3:-}
 rm -rf "$scratch"; mkdir -p "$scratch/home"
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
 unset XDG_DOCUMENTS_DIR
-# No sound card and no ALSA configuration of our own: a null PCM as "default"
-# keeps the device message out of the way where a device exists.
-cat > "$HOME/.asoundrc" <<'ASOUND'
-pcm.!default { type null }
+# No sound card here: ALSA's "default" is a PCM of type file, raw 16-bit
+# stereo into a file we read back.
+sound=$scratch/sound.raw
+cat > "$HOME/.asoundrc" <<ASOUND
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$sound"
+  format "raw"
+}
 ASOUND
 export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf
 
@@ -82,6 +88,9 @@ if [[ -n "$reference" && -f "$reference" ]]; then
   total=$(( ${size%x*} * ${size#*x} ))
   (( difference * 100 <= total )) || fail "editor differs from its reference in $difference of $total pixels"
 fi
+# The computer key C plays middle C (261.6 Hz): held for 0.6 s it must be in the
+# sound file at that pitch.
+xdotool windowfocus --sync "$main"; xdotool keydown c; sleep 0.6; xdotool keyup c; sleep 0.3
 before=$(popups)
 xdotool windowfocus --sync "$main"; xdotool key alt+c
 popup_opened "$before" || fail "settings menu did not open"
@@ -99,6 +108,22 @@ load=$(grep -n 'VSTiプラグインを読み込みました' "$log" | cut -d: -f
 unload=$(grep -n 'VSTiプラグインをアンロードしました。' "$log" | cut -d: -f1)
 [[ -n "$unload" ]] && (( unload > load )) || fail "unload line missing or out of order"
 echo "with plug-in: exit 0, load line $load, unload line $unload, $dialogs dialog(s)"
+
+# The sound: whole buffers of the logged length, and the note's pitch from the
+# rising zero crossings of the left channel over 0.3 s after it starts.
+block=$(sed -n 's/.*バッファ長 : \([0-9]*\) .*/\1/p' "$log" | head -1)
+rate=$(sed -n 's/.*サンプルレート : \([0-9.]*\)kHz.*/\1/p' "$log" | head -1)
+[[ -n "$block" && "$rate" == "48.0" ]] || fail "no device set-up lines (block '$block', rate '$rate')"
+bytes=$(stat -c %s "$sound" 2>/dev/null || echo 0)
+(( bytes > 0 && bytes % (block * 4) == 0 )) || fail "sound file of $bytes bytes is not whole buffers of $block frames"
+frequency=$(od -An -v -td2 -w4 "$sound" | awk -v rate=48000 '
+  { left = $1 }
+  !started && (left > 1000 || left < -1000) { started = 1; first = NR + rate * 0.02; last = first + rate * 0.3 }
+  started && NR > first && NR <= last { if (previous < 0 && left >= 0) { if (!n) a = NR; b = NR; n++ } }
+  { previous = left }
+  END { if (n > 10) printf "%.2f", (n - 1) * rate / (b - a); else print 0 }')
+awk -v f="$frequency" 'BEGIN { exit !(f > 260.6 && f < 262.6) }' || fail "note at $frequency Hz, not 261.6"
+echo "sound: $bytes bytes in buffers of $block frames at 48 kHz, note at $frequency Hz"
 
 # 2. The program alone, without its VST3 folder.
 mkdir -p "$scratch/alone"; cp "$program_folder/Korvel" "$scratch/alone/"
