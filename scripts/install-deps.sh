@@ -11,8 +11,6 @@ packages=(
 )
 # The standalone program: its GTK window shell and the ALSA system device.
 packages+=(libgtk-3-dev libasound2-dev)
-# MIDI input: the ALSA sequencer (libasound2-dev, above) and JACK.
-packages+=(libjack-jackd2-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     g++-mingw-w64-x86-64-posix wine64 wine xvfb xauth   # Windows build, tests under Wine
@@ -23,10 +21,9 @@ if [[ "${1:-}" == "--test" ]]; then
   )
   # The standalone program under Xvfb: clicks, screenshots, Japanese menu texts.
   packages+=(xdotool imagemagick x11-utils fonts-ipafont-gothic)
-  # JACK MIDI tests: a server with the dummy driver and jack_midiseq.
-  packages+=(jackd2)
 fi
-# The low-latency driver on Linux (JACK), and a server for its tests.
+# The low-latency driver on Linux (JACK) with its MIDI input, and a server (and
+# jack_midiseq) for their tests.
 packages+=(libjack-jackd2-dev)
 if [[ "${1:-}" == "--test" ]]; then packages+=(jackd2); fi
 
