@@ -1,5 +1,6 @@
 #include "CHost.h"
 
+#include "HostDriverSettings.h"
 #include "audio/SampleConverters.h"
 #include "diagnostics/DebugLog.h"
 #include "diagnostics/Utf8.h"
@@ -637,6 +638,22 @@ void CHost::restartAudioDevice ()
 	openAudioDevice (type, hadDevice ? name.c_str () : nullptr);
 	startAudio ();
 	Log::WriteSeparator ();
+}
+
+Quell::CAudioDeviceList* CHost::deviceList (Quell::DeviceType type)
+{
+	ensureDeviceLists ();
+	return type == Quell::kDeviceTypeSystem ? systemList.get ()
+	       : type == Quell::kDeviceTypeLowLatency ? lowLatencyList.get ()
+	                                              : nullptr;
+}
+
+void CHost::onAudioSettingsRequested ()
+{
+	if (!hostShell)
+		return;
+	HostDriverSettings settings (*this);
+	hostShell->runDriverSettingsDialog (settings);
 }
 
 void CHost::requestReset ()

@@ -48,6 +48,10 @@ struct HostEnvironment
 	// JACK); either may give null.
 	std::function<std::unique_ptr<Quell::CAudioDeviceList> ()> makeSystemList;
 	std::function<std::unique_ptr<Quell::CAudioDeviceList> ()> makeLowLatencyList;
+	// The kind and name of the device to open first (the command line's
+	// choice); none: the automatic choice.
+	Quell::DeviceType firstDeviceType = Quell::kDeviceTypeNone;
+	std::u16string firstDeviceName;
 };
 
 // The plug-in inside a program folder: "VST3/Korvel.vst3/Contents/x86_64-linux/
@@ -123,6 +127,9 @@ public:
 	Steinberg::IPlugView* editorView () const { return view; }
 	const Quell::DeviceSearchResult& lastDeviceSearch () const { return deviceSearch; }
 	void setRequestedBufferSize (int32_t frames) { requestedBufferSize = frames; }
+	int32_t requestedFrames () const { return requestedBufferSize; }
+	// The device list of a kind (made on first use), null when there is none.
+	Quell::CAudioDeviceList* deviceList (Quell::DeviceType type);
 	Quell::KeyStates& keyStates () override { return keys; }
 	Quell::KeyboardPlayer& keyboardPlayer () override { return keyboard; }
 
@@ -133,6 +140,7 @@ private:
 	void onTimer () override { deliverControllerUpdates (); }
 	void onRestartRequested () override { restartAudioDevice (); }
 	void onEditorAreaSized (int32_t width, int32_t height) override;
+	void onAudioSettingsRequested () override;
 	void constrainEditorSize (int32_t& width, int32_t& height) override;
 
 	void addNoteEvent (uint32_t message);

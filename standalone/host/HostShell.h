@@ -17,6 +17,8 @@ class KeyboardPlayer;
 
 namespace KorvelApp {
 
+class IDriverSettingsHost;
+
 // What the shell reports back to the host, always on the main thread.
 class HostShellEvents
 {
@@ -29,6 +31,8 @@ public:
 	// What the keyboard strip shows, and what its mouse and the computer keys play.
 	virtual Quell::KeyStates& keyStates () = 0;
 	virtual Quell::KeyboardPlayer& keyboardPlayer () = 0;
+	// The menu command for the audio driver settings.
+	virtual void onAudioSettingsRequested () = 0;
 
 protected:
 	~HostShellEvents () = default;
@@ -70,6 +74,8 @@ public:
 	virtual void postRestartRequest () = 0;
 	// A modal error message captioned with the product name.
 	virtual void showErrorMessage (std::u16string_view text) = 0;
+	// The audio driver settings dialog, modal, until OK or Cancel.
+	virtual void runDriverSettingsDialog (IDriverSettingsHost& host) { (void) host; }
 	// What the shell offers the plug-in's view through the host's IPlugFrame
 	// (Linux::IRunLoop on Linux); null for none.
 	virtual Steinberg::FUnknown* frameExtension (const Steinberg::TUID iid) { (void) iid; return nullptr; }

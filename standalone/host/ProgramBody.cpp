@@ -11,11 +11,13 @@ void runProgramBody (HostEnvironment environment)
 		Quell::DebugLog::WriteSystemReport ();
 	Quell::DebugLog::WriteSeparator ();
 
+	const Quell::DeviceType firstType = environment.firstDeviceType;
+	const std::u16string firstName = environment.firstDeviceName;
 	auto* host = new CHost (std::move (environment));
 	host->createFrameWindow ();
 	host->midiMessages ().setCapacity (1024);
 	host->openMidiInputs ();
-	host->openAudioDevice (Quell::kDeviceTypeNone, nullptr);
+	host->openAudioDevice (firstType, firstName.empty () ? nullptr : firstName.c_str ());
 	if (host->loadVstPlugin ())
 	{
 		if (host->checkBusLayout ())

@@ -1,6 +1,7 @@
 #include "GtkShell.h"
 
 #include "GLibRunLoop.h"
+#include "GtkDriverSettingsDialog.h"
 
 #include "diagnostics/Utf8.h"
 #include "midi/gtk/KeyboardStripWidget.h"
@@ -183,6 +184,11 @@ public:
 		showError (window ? GTK_WINDOW (window) : nullptr, text);
 	}
 
+	void runDriverSettingsDialog (IDriverSettingsHost& host) override
+	{
+		runGtkDriverSettingsDialog (window ? GTK_WINDOW (window) : nullptr, host);
+	}
+
 	Steinberg::FUnknown* frameExtension (const Steinberg::TUID iid) override
 	{
 		if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Linux::IRunLoop::iid))
@@ -205,8 +211,7 @@ private:
 			gtk_menu_shell_append (GTK_MENU_SHELL (menuBar), top);
 		};
 		addMenu ("ファイル(_F)", "終了(_X)", G_CALLBACK (onExit));
-		// The audio driver settings arrive with their dialog.
-		addMenu ("設定(_C)", "オーディオドライバ(_A)...", nullptr);
+		addMenu ("設定(_C)", "オーディオドライバ(_A)...", G_CALLBACK (onAudioSettings));
 		return menuBar;
 	}
 
@@ -219,6 +224,11 @@ private:
 	static void onExit (GtkMenuItem*, gpointer self)
 	{
 		static_cast<GtkShell*> (self)->destroyMainWindow ();
+	}
+
+	static void onAudioSettings (GtkMenuItem*, gpointer self)
+	{
+		static_cast<GtkShell*> (self)->events.onAudioSettingsRequested ();
 	}
 
 	static void onDestroy (GtkWidget*, gpointer data)

@@ -1,4 +1,5 @@
 // The program's entry on Linux.
+#include "AudioChoice.h"
 #include "CrashHandler.h"
 #include "GtkShell.h"
 #include "ProgramBody.h"
@@ -7,8 +8,16 @@
 #include <cstdio>
 #include <filesystem>
 
-int main ()
+int main (int argc, char** argv)
 {
+	KorvelApp::AudioChoice audio;
+	std::string refusal;
+	if (!KorvelApp::parseAudioChoice ({argv + 1, argv + argc}, audio, refusal))
+	{
+		std::fprintf (stderr, "Korvel: %s\nUsage: Korvel [--audio-driver alsa|jack] [--audio-device NAME]\n",
+		              refusal.c_str ());
+		return 2;
+	}
 	if (!KorvelApp::initialiseGtk ())
 	{
 		std::fprintf (stderr, "Korvel needs an X display (set DISPLAY).\n");
@@ -23,6 +32,8 @@ int main ()
 	environment.makeShell = KorvelApp::makeGtkShell;
 	environment.makeSystemList = Quell::createSystemDeviceList;
 	environment.makeLowLatencyList = Quell::createLowLatencyDeviceList;
+	environment.firstDeviceType = audio.type;
+	environment.firstDeviceName = audio.deviceName;
 	KorvelApp::runGuarded ([&] { KorvelApp::runProgramBody (std::move (environment)); });
 	return 0;
 }

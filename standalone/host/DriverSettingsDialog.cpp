@@ -1,0 +1,174 @@
+#include "DriverSettingsDialog.h"
+
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/Utf8.h"
+
+#include <string>
+
+namespace KorvelApp {
+
+namespace Log = Quell::DebugLog;
+
+const char16_t* driverKindLabel (Quell::DeviceType type)
+{
+#if defined(_WIN32)
+	return type == Quell::kDeviceTypeSystem ? u"Windowsドライバ" : type == Quell::kDeviceTypeLowLatency ? u"ASIOドライバ" : u"";
+#else
+	return type == Quell::kDeviceTypeSystem ? u"ALSAドライバ" : type == Quell::kDeviceTypeLowLatency ? u"JACKドライバ" : u"";
+#endif
+}
+
+namespace {
+
+std::u16string number (int32_t value)
+{
+	return Quell::ToUtf16 (std::to_string (value));
+}
+
+} // namespace
+
+void DriverSettingsDialog::setApplyEnabled (bool enabled)
+{
+	if (enabled == applyEnabled)
+		return;
+	applyEnabled = enabled;
+	view.setApplyButtonsEnabled (enabled);
+}
+
+void DriverSettingsDialog::fillDeviceList (Quell::DeviceType type)
+{
+	if (type != Quell::kDeviceTypeSystem && type != Quell::kDeviceTypeLowLatency)
+		return;
+	Quell::CAudioDeviceList* list = host.deviceList (type);
+	if (!list)
+		return;
+	listed = type;
+	std::vector<std::u16string> names;
+	for (int32_t i = 0; i < list->getCount (); ++i)
+	{
+		const char16_t* name = list->getName (i);
+		names.emplace_back (name ? name : u"");
+	}
+	Quell::CAudioDevice* device = host.currentDevice ();
+	int32_t selection = device && device->getType () == type ? device->getIndex () : 0;
+	if (selection < 0 || selection >= static_cast<int32_t> (names.size ()))
+		selection = names.empty () ? -1 : 0;
+	view.setCheckedKind (type);
+	view.setDeviceNames (names, selection);
+}
+
+void DriverSettingsDialog::initControls ()
+{
+	listed = Quell::kDeviceTypeNone;
+	sliderMin = 0;
+	sliderMax = 1;
+	sliderStep = 1;
+	chosenSize = 0;
+	// A new set of widgets: bring OK and Apply in line with the flag first.
+	applyEnabled = true;
+	view.setApplyButtonsEnabled (true);
+	view.setControlPanelEnabled (false);
+	view.setCheckedKind (Quell::kDeviceTypeNone);
+	view.setDeviceNames ({}, -1);
+
+	Quell::CAudioDevice* device = host.currentDevice ();
+	if (device)
+	{
+		Quell::DeviceType type = device->getType ();
+		fillDeviceList (type);
+		if (listed != Quell::kDeviceTypeNone)
+		{
+			const char16_t* name = device->getName ();
+			view.setCurrentDeviceText (std::u16string (driverKindLabel (type)) + u"：" + (name ? name : u""));
+		}
+	}
+	if (device && listed != Quell::kDeviceTypeNone)
+	{
+		const int32_t blockSize = host.currentBlockSize ();
+		view.setBufferSizeText (number (blockSize));
+		int32_t minimum = 0, maximum = 0, granularity = 0;
+		if (device->getBufferSize (device->getSampleRate (), &minimum, &maximum, nullptr, &granularity))
+		{
+			sliderMin = minimum;
+			sliderMax = maximum;
+			// Drivers may report a granularity of -1 (powers of two): no step of
+			// their own, like 0.
+			sliderStep = granularity > 0 ? granularity : (maximum - minimum) / 8;
+			if (sliderStep <= 0)
+				sliderStep = 1;
+			int32_t position = (blockSize - minimum) / sliderStep;
+			view.setSlider ((maximum - minimum) / sliderStep + 1, position < 0 ? 0 : position);
+			chosenSize = 0;
+			view.setControlPanelEnabled (device->hasControlPanel ());
+		}
+	}
+	else
+	{
+		view.setCurrentDeviceText (u"（なし）");
+		view.setBufferSizeText (u"0");
+		view.setSlider (1, 0);
+	}
+	setApplyEnabled (false);
+}
+
+void DriverSettingsDialog::onKindChosen (Quell::DeviceType type)
+{
+	if (listed == type)
+		return;
+	fillDeviceList (type);
+	setApplyEnabled (true);
+}
+
+void DriverSettingsDialog::onSlider (int32_t position)
+{
+	chosenSize = sliderStep * position + sliderMin;
+	view.setBufferSizeText (number (chosenSize));
+	setApplyEnabled (true);
+}
+
+void DriverSettingsDialog::onControlPanel ()
+{
+	if (Quell::CAudioDevice* device = host.currentDevice ())
+		device->showControlPanel ();
+}
+
+void DriverSettingsDialog::onApply ()
+{
+	apply ();
+	initControls ();
+}
+
+void DriverSettingsDialog::apply ()
+{
+	const int32_t selection = view.deviceSelection ();
+	if (selection < 0)
+		return;
+	setApplyEnabled (false);
+	if (chosenSize > 0)
+		host.setRequestedBufferSize (chosenSize);
+
+	Quell::DeviceType type = view.checkedKind ();
+	Quell::CAudioDeviceList* list =
+	    type == Quell::kDeviceTypeSystem || type == Quell::kDeviceTypeLowLatency ? host.deviceList (type) : nullptr;
+	const char16_t* listedName = list ? list->getName (selection) : nullptr;
+	if (!listedName)
+		type = Quell::kDeviceTypeNone;
+	// Copied: reopening the device may rebuild the list.
+	std::u16string name = listedName ? listedName : u"";
+
+	// A newly chosen device starts with its preferred size.
+	Quell::CAudioDevice* device = host.currentDevice ();
+	if (!device || device->getType () != type || device->getIndex () != selection)
+		host.setRequestedBufferSize (0);
+
+	if (type != Quell::kDeviceTypeNone)
+	{
+		Log::Write (u"オーディオドライバを変更します。");
+		host.stopAudio ();
+		host.openAudioDevice (type, name.c_str ());
+		host.startAudio ();
+		Log::WriteSeparator ();
+	}
+}
+
+} // namespace KorvelApp

@@ -1,0 +1,97 @@
+// The audio driver settings dialog's behaviour, shared by every platform: which
+// kind of driver is listed, which device is picked, the buffer-size slider and
+// its number, the driver's own panel, and applying the choice (audio stops, the
+// chosen device is opened, audio starts again). The widgets are the platform's
+// (a GTK dialog on Linux, the dialog resource on Windows) behind
+// IDriverSettingsView; what the dialog needs of the host is IDriverSettingsHost.
+// The choice lives only in memory.
+#pragma once
+
+#include "audio/AudioDevice.h"
+
+#include <string>
+#include <vector>
+
+namespace KorvelApp {
+
+// The texts of the two kinds of driver on this platform, as the dialog shows them.
+const char16_t* driverKindLabel (Quell::DeviceType type);
+
+class IDriverSettingsView
+{
+public:
+	// Checks the radio button of a kind (1 or 2); 0 checks none.
+	virtual void setCheckedKind (Quell::DeviceType type) = 0;
+	virtual Quell::DeviceType checkedKind () const = 0;
+	// Replaces the device list; `selection` -1 selects nothing.
+	virtual void setDeviceNames (const std::vector<std::u16string>& names, int32_t selection) = 0;
+	// The selected entry, -1 for none.
+	virtual int32_t deviceSelection () const = 0;
+	virtual void setCurrentDeviceText (const std::u16string& text) = 0;
+	virtual void setBufferSizeText (const std::u16string& text) = 0;
+	// The slider's positions run from 0 to `last`.
+	virtual void setSlider (int32_t last, int32_t position) = 0;
+	virtual void setControlPanelEnabled (bool enabled) = 0;
+	// OK and Apply together.
+	virtual void setApplyButtonsEnabled (bool enabled) = 0;
+
+protected:
+	~IDriverSettingsView () = default;
+};
+
+class IDriverSettingsHost
+{
+public:
+	// Null when the platform has no list of that kind.
+	virtual Quell::CAudioDeviceList* deviceList (Quell::DeviceType type) = 0;
+	virtual Quell::CAudioDevice* currentDevice () const = 0;
+	virtual int32_t currentBlockSize () const = 0;
+	virtual int32_t requestedBufferSize () const = 0;
+	virtual void setRequestedBufferSize (int32_t frames) = 0;
+	virtual void stopAudio () = 0;
+	virtual bool openAudioDevice (Quell::DeviceType type, const char16_t* name) = 0;
+	virtual void startAudio () = 0;
+
+protected:
+	~IDriverSettingsHost () = default;
+};
+
+class DriverSettingsDialog
+{
+public:
+	DriverSettingsDialog (IDriverSettingsHost& host, IDriverSettingsView& view) : host (host), view (view) {}
+
+	// Shows the current device, lists its kind, sets the slider to its size;
+	// OK and Apply stay disabled until something changes.
+	void initControls ();
+	// Lists the devices of a kind (1 or 2), the current one selected if it is
+	// of that kind, else the first.
+	void fillDeviceList (Quell::DeviceType type);
+	void setApplyEnabled (bool enabled);
+
+	// What the user does.
+	void onKindChosen (Quell::DeviceType type);
+	void onDeviceSelected () { setApplyEnabled (true); }
+	void onSlider (int32_t position);
+	void onControlPanel ();
+	void onApply ();   // apply and stay: the dialog shows the result
+	void onOk () { apply (); }
+	void apply ();
+
+	Quell::DeviceType listedType () const { return listed; }
+	int32_t chosenBufferSize () const { return chosenSize; }
+	bool isApplyEnabled () const { return applyEnabled; }
+
+private:
+	IDriverSettingsHost& host;
+	IDriverSettingsView& view;
+	int32_t sliderMin = 0;
+	int32_t sliderMax = 1;
+	int32_t sliderStep = 1;
+	// 0 while the slider has not been moved.
+	int32_t chosenSize = 0;
+	bool applyEnabled = false;
+	Quell::DeviceType listed = Quell::kDeviceTypeNone;
+};
+
+} // namespace KorvelApp

@@ -1,0 +1,243 @@
+// The audio driver settings dialog's behaviour with a recording view and a host
+// of fake devices: what it shows for the current device, how the slider maps to
+// sizes, which buttons are enabled, and what applying asks of the host.
+#include "DriverSettingsDialog.h"
+#include "HostFakes.h"
+
+#include "diagnostics/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace KorvelTest {
+namespace {
+
+using namespace Quell;
+using KorvelApp::DriverSettingsDialog;
+
+struct RecordingView : KorvelApp::IDriverSettingsView
+{
+	void setCheckedKind (DeviceType type) override { kind = type; }
+	DeviceType checkedKind () const override { return kind; }
+	void setDeviceNames (const std::vector<std::u16string>& list, int32_t chosen) override
+	{
+		names = list;
+		selection = chosen;
+	}
+	int32_t deviceSelection () const override { return selection; }
+	void setCurrentDeviceText (const std::u16string& text) override { current = Quell::ToUtf8 (text); }
+	void setBufferSizeText (const std::u16string& text) override { size = Quell::ToUtf8 (text); }
+	void setSlider (int32_t last, int32_t position) override
+	{
+		sliderLast = last;
+		sliderPosition = position;
+	}
+	void setControlPanelEnabled (bool enabled) override { panel = enabled; }
+	void setApplyButtonsEnabled (bool enabled) override { apply = enabled; }
+
+	DeviceType kind = kDeviceTypeNone;
+	std::vector<std::u16string> names;
+	int32_t selection = -1;
+	std::string current, size;
+	int32_t sliderLast = -1, sliderPosition = -1;
+	bool panel = true, apply = true;
+};
+
+class PanelDevice : public FakeDevice
+{
+public:
+	using FakeDevice::FakeDevice;
+	bool hasControlPanel () const override { return true; }
+};
+
+class PanelDeviceList : public FakeDeviceList
+{
+public:
+	PanelDeviceList (std::vector<FakeDeviceSpec> specs) : FakeDeviceList (specs, kDeviceTypeLowLatency), specs (specs) {}
+	CAudioDevice* createDevice (int32_t i) override
+	{
+		return i >= 0 && i < getCount () ? new PanelDevice (specs[static_cast<size_t> (i)], i, kDeviceTypeLowLatency)
+		                                 : nullptr;
+	}
+
+private:
+	std::vector<FakeDeviceSpec> specs;
+};
+
+// Two system devices and one low-latency driver with a panel; the current
+// device is opened as the host would, and every request is written down.
+struct RecordingHost : KorvelApp::IDriverSettingsHost
+{
+	RecordingHost (std::vector<FakeDeviceSpec> system, std::vector<FakeDeviceSpec> lowLatency)
+	    : systemList (system, kDeviceTypeSystem), lowLatencyList (lowLatency)
+	{
+	}
+	CAudioDeviceList* deviceList (DeviceType type) override
+	{
+		return type == kDeviceTypeSystem ? static_cast<CAudioDeviceList*> (&systemList)
+		       : type == kDeviceTypeLowLatency ? &lowLatencyList
+		                                       : nullptr;
+	}
+	CAudioDevice* currentDevice () const override { return device.get (); }
+	int32_t currentBlockSize () const override { return blockSize; }
+	int32_t requestedBufferSize () const override { return requested; }
+	void setRequestedBufferSize (int32_t frames) override { requested = frames; }
+	void stopAudio () override { calls.push_back ("stop"); }
+	bool openAudioDevice (DeviceType type, const char16_t* name) override
+	{
+		calls.push_back ("open " + std::to_string (type) + " " + Quell::ToUtf8 (name) + " at " +
+		                 std::to_string (requested));
+		return true;
+	}
+	void startAudio () override { calls.push_back ("start"); }
+
+	void use (DeviceType type, int32_t index, int32_t frames)
+	{
+		device.reset (deviceList (type)->createDevice (index));
+		device->open (nullptr);
+		blockSize = frames;
+	}
+
+	FakeDeviceList systemList;
+	PanelDeviceList lowLatencyList;
+	std::unique_ptr<CAudioDevice> device;
+	int32_t blockSize = 0;
+	int32_t requested = 0;
+	std::vector<std::string> calls;
+};
+
+FakeDeviceSpec device (std::u16string name, int32_t minimum, int32_t maximum, int32_t granularity)
+{
+	FakeDeviceSpec spec;
+	spec.name = std::move (name);
+	spec.minimum = minimum;
+	spec.maximum = maximum;
+	spec.granularity = granularity;
+	return spec;
+}
+
+struct Case
+{
+	const char* what;
+	std::function<void (RecordingHost&)> setUp;
+	std::function<void (DriverSettingsDialog&, RecordingView&)> act;
+	// What the view shows after opening and acting.
+	std::string current, size;
+	DeviceType kind;
+	std::vector<std::u16string> names;
+	int32_t selection, sliderLast, sliderPosition;
+	bool panel, apply;
+	// What the host was asked, and the size it was left to use.
+	std::vector<std::string> calls;
+	int32_t requested;
+};
+
+TEST (DriverSettingsDialog, ShowsTheCurrentDeviceAndAppliesTheChoice)
+{
+	const std::vector<std::u16string> system {u"Speakers", u"Headphones"}, lowLatency {u"JACK (default)"};
+	const std::string systemLabel = Quell::ToUtf8 (KorvelApp::driverKindLabel (kDeviceTypeSystem));
+	const std::string lowLatencyLabel = Quell::ToUtf8 (KorvelApp::driverKindLabel (kDeviceTypeLowLatency));
+	auto nothing = [] (DriverSettingsDialog&, RecordingView&) {};
+	const Case cases[] = {
+	    {"no device: none, 0, the slider does nothing useful", [] (RecordingHost&) {},
+	     [] (DriverSettingsDialog& d, RecordingView&) {
+		     d.onSlider (1);
+		     d.onOk ();
+	     },
+	     "（なし）", "1", kDeviceTypeNone, {}, -1, 1, 0, false, true, {}, 0},
+	    {"opened: the slider sits at the block size, OK and Apply wait for a change",
+	     [] (RecordingHost& h) { h.use (kDeviceTypeSystem, 1, 256); }, nothing, systemLabel + "：Headphones", "256",
+	     kDeviceTypeSystem, system, 1, 63, 6, false, false, {}, 0},
+	    {"only the slider, then OK: the same device again at the chosen size",
+	     [] (RecordingHost& h) { h.use (kDeviceTypeSystem, 1, 256); },
+	     [] (DriverSettingsDialog& d, RecordingView&) {
+		     d.onSlider (10);
+		     d.onOk ();
+	     },
+	     systemLabel + "：Headphones", "384", kDeviceTypeSystem, system, 1, 63, 6, false, false,
+	     {"stop", "open 1 Headphones at 384", "start"}, 384},
+	    {"another device discards the slider's size",
+	     [] (RecordingHost& h) { h.use (kDeviceTypeSystem, 1, 256); },
+	     [] (DriverSettingsDialog& d, RecordingView& v) {
+		     d.onSlider (10);
+		     v.selection = 0;
+		     d.onDeviceSelected ();
+		     d.onOk ();
+	     },
+	     systemLabel + "：Headphones", "384", kDeviceTypeSystem, system, 0, 63, 6, false, false,
+	     {"stop", "open 1 Speakers at 0", "start"}, 0},
+	    {"the other kind lists its devices, the first selected, and can be applied",
+	     [] (RecordingHost& h) { h.use (kDeviceTypeSystem, 0, 256); },
+	     [] (DriverSettingsDialog& d, RecordingView& v) {
+		     v.kind = kDeviceTypeLowLatency;
+		     d.onKindChosen (kDeviceTypeLowLatency);
+		     EXPECT_TRUE (v.apply);
+		     d.onOk ();
+	     },
+	     systemLabel + "：Speakers", "256", kDeviceTypeLowLatency, lowLatency, 0, 63, 6, false, false,
+	     {"stop", "open 2 JACK (default) at 0", "start"}, 0},
+	    {"the kind already listed is not listed again", [] (RecordingHost& h) { h.use (kDeviceTypeSystem, 1, 256); },
+	     [] (DriverSettingsDialog& d, RecordingView& v) {
+		     v.selection = 0;
+		     d.onKindChosen (kDeviceTypeSystem);
+	     },
+	     systemLabel + "：Headphones", "256", kDeviceTypeSystem, system, 0, 63, 6, false, false, {}, 0},
+	    {"the last position lies one step beyond the maximum; a panel is offered",
+	     [] (RecordingHost& h) { h.use (kDeviceTypeLowLatency, 0, 512); },
+	     [] (DriverSettingsDialog& d, RecordingView& v) { d.onSlider (v.sliderLast); },
+	     lowLatencyLabel + "：JACK (default)", "4600", kDeviceTypeLowLatency, lowLatency, 0, 9, 0, true, true, {}, 0},
+	    {"Apply stays open and shows the device anew",
+	     [] (RecordingHost& h) { h.use (kDeviceTypeSystem, 1, 256); },
+	     [] (DriverSettingsDialog& d, RecordingView&) {
+		     d.onSlider (2);
+		     d.onApply ();
+	     },
+	     systemLabel + "：Headphones", "256", kDeviceTypeSystem, system, 1, 63, 6, false, false,
+	     {"stop", "open 1 Headphones at 128", "start"}, 128},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		RecordingHost host ({device (u"Speakers", 64, 2048, 32), device (u"Headphones", 64, 2048, 32)},
+		                    {device (u"JACK (default)", 64, 4096, 0)});
+		RecordingView view;
+		DriverSettingsDialog dialog (host, view);
+		c.setUp (host);
+		dialog.initControls ();
+		c.act (dialog, view);
+		EXPECT_EQ (view.current, c.current);
+		EXPECT_EQ (view.size, c.size);
+		EXPECT_EQ (view.kind, c.kind);
+		EXPECT_EQ (view.names, c.names);
+		EXPECT_EQ (view.selection, c.selection);
+		EXPECT_EQ (view.sliderLast, c.sliderLast);
+		EXPECT_EQ (view.sliderPosition, c.sliderPosition);
+		EXPECT_EQ (view.panel, c.panel);
+		EXPECT_EQ (view.apply, c.apply);
+		EXPECT_EQ (dialog.isApplyEnabled (), c.apply);
+		EXPECT_EQ (host.calls, c.calls);
+		EXPECT_EQ (host.requested, c.requested);
+	}
+}
+
+TEST (DriverSettingsDialog, ADriverWithoutItsOwnStepStillGetsUsableSliderSteps)
+{
+	// Drivers report -1 for sizes in powers of two; 0 for no step at all.
+	for (int32_t granularity : {-1, 0})
+	{
+		RecordingHost host ({}, {device (u"JACK (default)", 64, 2112, granularity)});
+		host.use (kDeviceTypeLowLatency, 0, 320);
+		RecordingView view;
+		DriverSettingsDialog dialog (host, view);
+		dialog.initControls ();
+		EXPECT_EQ (view.sliderLast, 9);
+		EXPECT_EQ (view.sliderPosition, 1);
+		dialog.onSlider (3);
+		EXPECT_EQ (dialog.chosenBufferSize (), 64 + 3 * 256);
+	}
+}
+
+} // namespace
+} // namespace KorvelTest

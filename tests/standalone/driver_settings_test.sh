@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The audio driver settings dialog as a person meets it, on a private Xvfb
+# display with a private JACK server (dummy driver): the program starts on the
+# system device, the menu opens the dialog, "JACKドライバ" is picked, the slider
+# moved, "適用" pressed; the log shows the reopen on JACK and the program's
+# ports exist on the server. Then the program started with --audio-driver jack
+# opens JACK at once.
+# Usage: driver_settings_test.sh PROGRAM_FOLDER SCRATCH
+set -u
+program_folder=$1
+scratch=$2
+rm -rf "$scratch"; mkdir -p "$scratch/home"
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
+unset XDG_DOCUMENTS_DIR
+cat > "$HOME/.asoundrc" <<'ASOUND'
+pcm.!default { type null }
+ASOUND
+export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf
+log=$HOME/Documents/Korvel/KorvelApp.log
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [[ -f "$log" ]] && sed 's/^/  log: /' "$log"; exit 1; }
+
+# Xvfb picks a free display itself and tells us which.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [[ -s "$scratch/display" ]] && break; sleep 0.1; done
+[[ -s "$scratch/display" ]] || fail "no Xvfb display"
+export DISPLAY=:$(cat "$scratch/display")
+
+export JACK_DEFAULT_SERVER=korvel-dialog-$$ JACK_NO_AUDIO_RESERVATION=1
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
+jackd_pid=$!
+pids+=($jackd_pid)
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || fail "no JACK server"
+entry="JACK ($JACK_DEFAULT_SERVER)"
+
+wait_for_window() {
+  for _ in $(seq 100); do
+    local id; id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wait_for_log() {
+  for _ in $(seq 100); do grep -qF -- "$1" "$log" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+# Clicks a point given in the dialog's units (see DriverSettingsLayout.h: two
+# pixels per horizontal unit, two and a half per vertical one).
+click_at() { xdotool mousemove --window "$dialog" $(($1 * 2)) $(($2 * 5 / 2)) click 1; sleep 0.3; }
+ends_with_exit() {
+  xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key alt+f; sleep 0.3; xdotool key Return
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "the program did not end"
+  wait "$1"
+}
+
+# 1. The dialog: from the system device to JACK.
+"$program_folder/Korvel" & pid=$!
+pids+=($pid)
+main=$(wait_for_window Kor-Vel) || fail "no main window"
+wait_for_log "オーディオ出力を開始しました。" || fail "no device at start"
+grep -qF "オーディオドライバをロードします : $entry" "$log" && fail "JACK chosen at start-up"
+sleep 0.5
+xdotool windowfocus --sync "$main"; xdotool key alt+c; sleep 0.3; xdotool key Return
+dialog=$(wait_for_window "オーディオドライバ設定") || fail "no dialog"
+sleep 0.5
+import -window "$dialog" "$scratch/dialog-opened.png"
+click_at 140 27                  # "JACKドライバ"
+click_at 236 122                 # the slider's right end
+import -window "$dialog" "$scratch/dialog-jack.png"
+click_at 175 188                 # "適用"
+wait_for_log "オーディオドライバをロードします : $entry" || fail "no reopen on JACK"
+sleep 0.5
+import -window "$dialog" "$scratch/dialog-applied.png"
+click_at 285 188                 # "キャンセル"
+for _ in $(seq 30); do xdotool search --onlyvisible --name "^オーディオドライバ設定\$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "^オーディオドライバ設定\$" >/dev/null 2>&1 && fail "the dialog stayed open"
+
+sed 's/^[0-9:.]* //' "$log" > "$scratch/lines"
+expect_in_order() {
+  local from=1 line n
+  for line in "$@"; do
+    n=$(tail -n +"$from" "$scratch/lines" | grep -nxF -- "$line" | head -1 | cut -d: -f1)
+    [[ -n "$n" ]] || fail "log lacks (in order): $line"
+    from=$((from + n))
+  done
+}
+expect_in_order "オーディオドライバを変更します。" "オーディオ出力を終了しました。" \
+  "オーディオドライバをロードします : $entry" "サンプルレート : 48.0kHz" "バッファ長 : 256 (5.333msec)" \
+  "フォーマット：Float 32bit" "オーディオ出力を開始しました。" "----------------------------------------"
+jack_lsp | grep -qx "Kor-Vel:out_left" || fail "no Kor-Vel ports on the server"
+jack_lsp -c Kor-Vel:out_left | grep -q "system:playback_1" || fail "Kor-Vel not connected to the playback ports"
+ends_with_exit $pid
+
+# 2. Asked for on the command line, JACK comes first.
+rm -f "$log"
+"$program_folder/Korvel" --audio-driver jack --audio-device "$entry" & pid=$!
+pids+=($pid)
+main=$(wait_for_window Kor-Vel) || fail "no main window (--audio-driver jack)"
+wait_for_log "オーディオ出力を開始しました。" || fail "no device (--audio-driver jack)"
+grep -qF "オーディオドライバを列挙します。" "$log" && fail "the named device was searched for"
+grep -qF "オーディオドライバをロードします : $entry" "$log" || fail "JACK not opened first"
+ends_with_exit $pid
+echo "PASS"
