@@ -18,17 +18,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// The ids restored from the processor's state, in the order they are applied;
-// the tuning file name follows the first group. Pitch bend and expression are
-// performance controls that the state does not carry.
-constexpr ParamID kStateIdsBeforeName[] {ParamIds::MasterVolume,       ParamIds::Pan,
-                                         ParamIds::OscWaveType,        ParamIds::PitchBendUpRange,
-                                         ParamIds::PitchBendDownRange, ParamIds::MasterTuneNote,
-                                         ParamIds::MasterTuneFreq,     ParamIds::ScaleRootNote};
-constexpr ParamID kStateIdsAfterName[] {ParamIds::PolyphonicMode, ParamIds::PortamentoTime, ParamIds::Attack,
-                                        ParamIds::Decay,          ParamIds::Sustain,        ParamIds::Fade,
-                                        ParamIds::Release};
-
 constexpr int32 kMappedBus = 0;
 
 ParamValue toUnitRange (ParamValue value)
@@ -109,17 +98,19 @@ tresult PLUGIN_API KorvelEditController::setComponentState (IBStream* state)
 	const tresult result = restored.setState (state);
 	if (result != kResultOk)
 		return result;
-	const auto apply = [&] (ParamID id) {
+	// In stream order; pitch bend and expression are performance controls that
+	// the state does not carry.
+	for (const ParameterDescription* field : stateFields ())
+	{
 		double normalized = 0.0;
-		if (restored.getNormalized (id, normalized))
-			setParamNormalized (id, normalized);
-	};
-	for (const ParamID id : kStateIdsBeforeName)
-		apply (id);
-	if (auto* tuningName = FCast<TextParameter> (getParameterObject (ParamIds::TuningFileName)))
-		tuningName->setText (restored.tuningFileName);
-	for (const ParamID id : kStateIdsAfterName)
-		apply (id);
+		if (field->id == ParamIds::TuningFileName)
+		{
+			if (auto* tuningName = FCast<TextParameter> (getParameterObject (ParamIds::TuningFileName)))
+				tuningName->setText (restored.tuningFileName);
+		}
+		else if (restored.getNormalized (field->id, normalized))
+			setParamNormalized (field->id, normalized);
+	}
 	return kResultOk;
 }
 

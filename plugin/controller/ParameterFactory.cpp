@@ -32,75 +32,14 @@ constexpr ParamID kRegistrationOrder[] {
 	ParamIds::ResetAllControllers,
 };
 
-// The ids the MIDI mapping hands out for controllers that only the processor acts
-// on. They are published hidden and read-only: a host that checks mapped ids
-// against the parameter list would otherwise drop the mapping, and the sustain
-// pedal and the modulation wheel would do nothing there.
-struct MidiControllerParameter
+// The record of the set that holds a parameter's range and default; null when it
+// is held in another kind of record or in none.
+template <typename Record>
+const Record* recordOf (const ParameterDescription& d, const GlobalParameterState& set)
 {
-	ParamID id;
-	std::u16string_view title;
-};
-constexpr MidiControllerParameter kMidiControllerParameters[] {
-	{ParamIds::Modulation, u"Modulation"},
-	{ParamIds::ChannelPressure, u"Channel Pressure"},
-	{ParamIds::SustainPedal, u"Sustain Pedal"},
-	{ParamIds::AllNotesOff, u"All Notes Off"},
-	{ParamIds::ResetAllControllers, u"Reset All Controllers"},
-};
-constexpr int32 kMidiControllerFlags = ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly;
-
-// Which record of the set holds a parameter's range and default.
-const DecibelValue* decibelRecord (const GlobalParameterState& set, ParamID id)
-{
-	switch (id)
-	{
-		case ParamIds::MasterVolume: return &set.masterVolume;
-		case ParamIds::Sustain: return &set.envelope.sustain;
-		case ParamIds::Fade: return &set.envelope.fade;
-		case ParamIds::Expression: return &set.expression;
-		default: return nullptr;
-	}
-}
-
-const ExpValue* expRecord (const GlobalParameterState& set, ParamID id)
-{
-	switch (id)
-	{
-		case ParamIds::PortamentoTime: return &set.portamentoTime;
-		case ParamIds::Attack: return &set.envelope.attack;
-		case ParamIds::Decay: return &set.envelope.decay;
-		case ParamIds::Release: return &set.envelope.release;
-		default: return nullptr;
-	}
-}
-
-const SteppedValue* steppedRecord (const GlobalParameterState& set, ParamID id)
-{
-	switch (id)
-	{
-		case ParamIds::OscWaveType: return &set.oscWaveType;
-		case ParamIds::PitchBendUpRange: return &set.pitchBendUpRange;
-		case ParamIds::PitchBendDownRange: return &set.pitchBendDownRange;
-		case ParamIds::MasterTuneNote: return &set.masterTuneNote;
-		case ParamIds::ScaleRootNote: return &set.scaleRootNote;
-		case ParamIds::PolyphonicMode: return &set.polyphonicMode;
-		case ParamIds::SustainPedal: return &set.sustainPedal;
-		default: return nullptr;
-	}
-}
-
-const LinearValue* linearRecord (const GlobalParameterState& set, ParamID id)
-{
-	switch (id)
-	{
-		case ParamIds::Pan: return &set.pan;
-		case ParamIds::PitchBend: return &set.pitchBend;
-		case ParamIds::MasterTuneFreq: return &set.masterTuneFreq;
-		case ParamIds::Modulation: return &set.modulation;
-		case ParamIds::ChannelPressure: return &set.channelPressure;
-		default: return nullptr;
-	}
+	const ValueRecord record = d.recordIn (const_cast<GlobalParameterState&> (set)); // read only
+	Record* const* found = std::get_if<Record*> (&record);
+	return found ? *found : nullptr;
 }
 
 // The SDK's parameter constructors take zero-terminated titles and units.
@@ -114,11 +53,11 @@ struct Texts
 
 Parameter* createRange (const ParameterDescription& d, const Texts& t, const GlobalParameterState& set)
 {
-	if (const SteppedValue* stepped = steppedRecord (set, d.id))
+	if (const SteppedValue* stepped = recordOf<SteppedValue> (d, set))
 		return new (std::nothrow) RangeParameterEx (t.titleText (), d.id, t.unitsOrNull (), stepped->min,
 		                                            stepped->min + stepped->steps, stepped->plain,
 		                                            stepped->steps, d.flags, kRootUnitId);
-	if (const LinearValue* linear = linearRecord (set, d.id))
+	if (const LinearValue* linear = recordOf<LinearValue> (d, set))
 		return new (std::nothrow) RangeParameterEx (t.titleText (), d.id, t.unitsOrNull (), linear->min,
 		                                            linear->max, linear->plain, 0, d.flags, kRootUnitId);
 	return nullptr;
@@ -126,7 +65,7 @@ Parameter* createRange (const ParameterDescription& d, const Texts& t, const Glo
 
 Parameter* createTone (const ParameterDescription& d, const Texts& t, const GlobalParameterState& set)
 {
-	const SteppedValue* stepped = steppedRecord (set, d.id);
+	const SteppedValue* stepped = recordOf<SteppedValue> (d, set);
 	if (!stepped)
 		return nullptr;
 	return new (std::nothrow) ToneParameter (t.titleText (), d.id, t.unitsOrNull (), stepped->min,
@@ -136,7 +75,7 @@ Parameter* createTone (const ParameterDescription& d, const Texts& t, const Glob
 
 Parameter* createStringList (const ParameterDescription& d, const Texts& t, const GlobalParameterState& set)
 {
-	const SteppedValue* stepped = steppedRecord (set, d.id);
+	const SteppedValue* stepped = recordOf<SteppedValue> (d, set);
 	if (!stepped)
 		return nullptr;
 	auto* list = new (std::nothrow) StringListParameter (t.titleText (), d.id, t.unitsOrNull (), d.flags,
@@ -154,24 +93,19 @@ Parameter* createStringList (const ParameterDescription& d, const Texts& t, cons
 	return list;
 }
 
-// Modulation and pressure are continuous, the pedal is off or on; all notes off
-// and reset all controllers are one step, as the processor reads them.
-Parameter* createMidiController (ParamID id, const GlobalParameterState& set)
+// The MIDI controllers' ids, published hidden and read-only so that hosts keep
+// the mapping. Modulation and pressure are continuous, the pedal is off or on;
+// all notes off and reset all controllers are one step, as the processor reads
+// them.
+Parameter* createMidiController (const ParameterDescription& d, const Texts& t, const GlobalParameterState& set)
 {
-	const auto* entry = std::find_if (std::begin (kMidiControllerParameters), std::end (kMidiControllerParameters),
-	                                  [id] (const MidiControllerParameter& p) { return p.id == id; });
-	if (entry == std::end (kMidiControllerParameters))
-		return nullptr;
-	const Texts t {std::u16string (entry->title), {}};
-	if (const SteppedValue* stepped = steppedRecord (set, id))
-		return new (std::nothrow) RangeParameterEx (t.titleText (), id, nullptr, stepped->min,
-		                                            stepped->min + stepped->steps, stepped->plain, stepped->steps,
-		                                            kMidiControllerFlags, kRootUnitId);
-	if (const LinearValue* linear = linearRecord (set, id))
-		return new (std::nothrow) RangeParameterEx (t.titleText (), id, nullptr, linear->min, linear->max,
-		                                            linear->plain, 0, kMidiControllerFlags, kRootUnitId);
-	return new (std::nothrow) RangeParameterEx (t.titleText (), id, nullptr, 0, 1, 0, 1, kMidiControllerFlags,
-	                                            kRootUnitId);
+	if (const LinearValue* linear = recordOf<LinearValue> (d, set))
+		return new (std::nothrow) RangeParameterEx (t.titleText (), d.id, nullptr, linear->min, linear->max,
+		                                            linear->plain, 0, d.flags, kRootUnitId);
+	const SteppedValue* stepped = recordOf<SteppedValue> (d, set);
+	return new (std::nothrow) RangeParameterEx (t.titleText (), d.id, nullptr, stepped ? stepped->min : 0,
+	                                            stepped ? stepped->min + stepped->steps : d.stepCount,
+	                                            stepped ? stepped->plain : 0, d.stepCount, d.flags, kRootUnitId);
 }
 
 Parameter* createOfClass (const ParameterDescription& d, const Texts& t, const GlobalParameterState& set)
@@ -179,22 +113,22 @@ Parameter* createOfClass (const ParameterDescription& d, const Texts& t, const G
 	switch (d.parameterClass)
 	{
 		case ParameterClass::Decibel:
-			if (const DecibelValue* record = decibelRecord (set, d.id))
+			if (const DecibelValue* record = recordOf<DecibelValue> (d, set))
 				return new (std::nothrow) DecibelParameter (t.titleText (), d.id, *record);
 			return nullptr;
 		case ParameterClass::Time:
-			if (const ExpValue* record = expRecord (set, d.id))
+			if (const ExpValue* record = recordOf<ExpValue> (d, set))
 				return new (std::nothrow) TimeParameter (t.titleText (), d.id, *record);
 			return nullptr;
 		case ParameterClass::Panpot:
-			if (const LinearValue* record = linearRecord (set, d.id))
+			if (const LinearValue* record = recordOf<LinearValue> (d, set))
 				return new (std::nothrow) PanpotParameter (t.titleText (), d.id, record->normalized);
 			return nullptr;
 		case ParameterClass::Text: return new (std::nothrow) TextParameter (t.titleText (), d.id);
 		case ParameterClass::Range: return createRange (d, t, set);
 		case ParameterClass::Tone: return createTone (d, t, set);
 		case ParameterClass::StringList: return createStringList (d, t, set);
-		case ParameterClass::Unregistered: return createMidiController (d.id, set);
+		case ParameterClass::MidiController: return createMidiController (d, t, set);
 	}
 	return nullptr;
 }

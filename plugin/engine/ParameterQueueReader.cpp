@@ -11,42 +11,16 @@ using namespace Steinberg;
 
 ParameterQueueReader::Handling ParameterQueueReader::handlingOf (Vst::ParamID id)
 {
-	switch (id)
-	{
-		case ParamIds::MasterVolume:
-		case ParamIds::Pan:
-		case ParamIds::PitchBend:
-		case ParamIds::PortamentoTime:
-		case ParamIds::Attack:
-		case ParamIds::Decay:
-		case ParamIds::Sustain:
-		case ParamIds::Fade:
-		case ParamIds::Release:
-		case ParamIds::Modulation:
-		case ParamIds::Expression:
-		case ParamIds::ChannelPressure:
-			return Handling::Ramped;
-		case ParamIds::OscWaveType:
-		case ParamIds::PitchBendUpRange:
-		case ParamIds::PitchBendDownRange:
-		case ParamIds::MasterTuneNote:
-		case ParamIds::MasterTuneFreq:
-		case ParamIds::ScaleRootNote:
-		case ParamIds::PolyphonicMode:
-		case ParamIds::SustainPedal:
-		case ParamIds::AllNotesOff:
-		case ParamIds::ResetAllControllers:
-			return Handling::Stepped;
-		default:
-			return Handling::Ignored;
-	}
+	const ParameterDescription* entry = findParameter (id);
+	return entry ? entry->handling : Handling::Ignored;
 }
 
 ParameterQueueReader::ParameterQueueReader (Vst::IParamValueQueue* valueQueue)
 : queue (valueQueue),
+  description (findParameter (valueQueue->getParameterId ())),
   paramId (valueQueue->getParameterId ()),
   pointCount (valueQueue->getPointCount ()),
-  handling (handlingOf (paramId))
+  handling (description ? description->handling : Handling::Ignored)
 {
 	// A queue without points changes nothing (a ramp over no points would
 	// otherwise set its parameter to 0).

@@ -3,6 +3,8 @@
 // sample of their point.
 #pragma once
 
+#include "params/ParameterTable.h"
+
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <cstdint>
@@ -12,13 +14,9 @@ namespace KorvelVst {
 class ParameterQueueReader
 {
 public:
-	enum class Handling : uint8_t
-	{
-		Ramped,
-		Stepped,
-		Ignored,
-	};
+	using Handling = KorvelVst::Handling;
 
+	// From the parameter table; Ignored for ids not in it.
 	static Handling handlingOf (Steinberg::Vst::ParamID id);
 
 	explicit ParameterQueueReader (Steinberg::Vst::IParamValueQueue* queue);
@@ -42,6 +40,8 @@ public:
 	}
 
 	Steinberg::Vst::IParamValueQueue* queue;
+	// The parameter's row of the table; null for an id not in it.
+	const ParameterDescription* description;
 	bool active = true;
 	Steinberg::Vst::ParamID paramId;
 	int32_t nextPoint = 0;

@@ -19,7 +19,7 @@ size_t handledParameterCount ()
 {
 	size_t count = 0;
 	for (const ParameterDescription& description : parameterTable ())
-		if (ParameterQueueReader::handlingOf (description.id) != ParameterQueueReader::Handling::Ignored)
+		if (description.handling != Handling::Ignored)
 			++count;
 	return count;
 }
@@ -287,7 +287,7 @@ void VoiceProcessor::buildReaders (Vst::IParameterChanges* changes)
 	const int32 count = changes->getParameterCount ();
 	for (int32 index = 0; index < count && readers.size () < readers.capacity (); ++index)
 		if (Vst::IParamValueQueue* queue = changes->getParameterData (index))
-			if (ParameterQueueReader::handlingOf (queue->getParameterId ()) != ParameterQueueReader::Handling::Ignored)
+			if (ParameterQueueReader::handlingOf (queue->getParameterId ()) != Handling::Ignored)
 				readers.emplace_back (queue);
 }
 
@@ -303,8 +303,8 @@ void VoiceProcessor::flushParameterChanges (Vst::IParameterChanges* changes, Vst
 		Vst::IParamValueQueue* queue = changes->getParameterData (index);
 		if (queue == nullptr)
 			continue;
-		const Vst::ParamID id = queue->getParameterId ();
-		if (ParameterQueueReader::handlingOf (id) == ParameterQueueReader::Handling::Ignored)
+		const ParameterDescription* parameter = findParameter (queue->getParameterId ());
+		if (parameter == nullptr || parameter->handling == Handling::Ignored)
 			continue;
 		for (int32 point = queue->getPointCount () - 1; point >= 0; --point)
 		{
@@ -312,7 +312,7 @@ void VoiceProcessor::flushParameterChanges (Vst::IParameterChanges* changes, Vst
 			double value = 0.0;
 			if (queue->getPoint (point, offset, value) == kResultOk && !std::isnan (value))
 			{
-				applyParameter (id, std::clamp (value, 0.0, 1.0), outputChanges);
+				applyParameter (*parameter, std::clamp (value, 0.0, 1.0), outputChanges);
 				break;
 			}
 		}
@@ -333,43 +333,38 @@ void VoiceProcessor::applyParameterChanges (int32_t sample, Vst::IParameterChang
 		double value = 0.0;
 		const Vst::ParamID id = reader.paramId;
 		if (reader.valueAt (sample, [this, id] { return currentNormalized (id); }, value))
-			applyParameter (id, value, outputChanges);
+			applyParameter (*reader.description, value, outputChanges);
 	}
 }
 
-void VoiceProcessor::applyParameter (Vst::ParamID id, double normalized, Vst::IParameterChanges* outputChanges)
+// The value goes to the parameter's record (its derived value recomputed there);
+// then the effects a change has on the engine beyond the record.
+void VoiceProcessor::applyParameter (const ParameterDescription& parameter, double normalized,
+                                     Vst::IParameterChanges* outputChanges)
 {
+	std::visit (Overloaded {[] (std::monostate) {}, [normalized] (auto* record) { record->setNormalized (normalized); }},
+	            parameter.recordIn (parameterState));
+
 	GlobalParameterState& p = parameterState;
-	switch (id)
+	switch (parameter.id)
 	{
-		case ParamIds::MasterVolume:
-			p.masterVolume.setNormalized (normalized);
-			break;
 		case ParamIds::Pan:
-			p.pan.setNormalized (normalized);
 			updatePanGains ();
 			break;
-		case ParamIds::OscWaveType:
-			p.oscWaveType.setNormalized (normalized);
-			break;
 		case ParamIds::PitchBendUpRange:
-			p.pitchBendUpRange.setNormalized (normalized);
 			forEachSoundingVoice ([&] (Voice& voice) { voice.setBendUpRange (p.pitchBendUpRange.plain); });
 			break;
 		case ParamIds::PitchBendDownRange:
-			p.pitchBendDownRange.setNormalized (normalized);
 			forEachSoundingVoice ([&] (Voice& voice) { voice.setBendDownRange (p.pitchBendDownRange.plain); });
 			break;
 		case ParamIds::PitchBend:
 		{
-			p.pitchBend.setNormalized (normalized);
 			const float position = static_cast<float> (p.pitchBend.normalized);
 			forEachSoundingVoice ([position] (Voice& voice) { voice.setBendPosition (position); });
 			break;
 		}
 		case ParamIds::MasterTuneNote:
 		{
-			p.masterTuneNote.setNormalized (normalized);
 			const int32_t note = std::clamp (p.masterTuneNote.plain, 0, 127);
 			if (note != tuning.masterNote)
 			{
@@ -379,7 +374,6 @@ void VoiceProcessor::applyParameter (Vst::ParamID id, double normalized, Vst::IP
 			break;
 		}
 		case ParamIds::MasterTuneFreq:
-			p.masterTuneFreq.setNormalized (normalized);
 			if (p.masterTuneFreq.plain != tuning.masterFrequency)
 			{
 				tuning.masterFrequency = p.masterTuneFreq.plain;
@@ -388,7 +382,6 @@ void VoiceProcessor::applyParameter (Vst::ParamID id, double normalized, Vst::IP
 			break;
 		case ParamIds::ScaleRootNote:
 		{
-			p.scaleRootNote.setNormalized (normalized);
 			const int32_t note = std::clamp (p.scaleRootNote.plain, 0, 127);
 			if (note != tuning.rootNote)
 			{
@@ -398,38 +391,7 @@ void VoiceProcessor::applyParameter (Vst::ParamID id, double normalized, Vst::IP
 			}
 			break;
 		}
-		case ParamIds::PolyphonicMode:
-			p.polyphonicMode.setNormalized (normalized);
-			break;
-		case ParamIds::PortamentoTime:
-			p.portamentoTime.setNormalized (normalized);
-			break;
-		case ParamIds::Attack:
-			p.envelope.attack.setNormalized (normalized);
-			break;
-		case ParamIds::Decay:
-			p.envelope.decay.setNormalized (normalized);
-			break;
-		case ParamIds::Sustain:
-			p.envelope.sustain.setNormalized (normalized);
-			break;
-		case ParamIds::Fade:
-			p.envelope.fade.setNormalized (normalized);
-			break;
-		case ParamIds::Release:
-			p.envelope.release.setNormalized (normalized);
-			break;
-		case ParamIds::Modulation:
-			p.modulation.setNormalized (normalized);
-			break;
-		case ParamIds::Expression:
-			p.expression.setNormalized (normalized);
-			break;
-		case ParamIds::ChannelPressure:
-			p.channelPressure.setNormalized (normalized);
-			break;
 		case ParamIds::SustainPedal:
-			p.sustainPedal.setNormalized (normalized);
 			if (p.sustainPedal.plain == 0)
 				releasePedalHeldNotes ();
 			break;

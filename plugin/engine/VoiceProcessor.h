@@ -169,7 +169,7 @@ private:
 	void updatePanGains ();
 	void buildReaders (Steinberg::Vst::IParameterChanges* changes);
 	void applyParameterChanges (int32_t sample, Steinberg::Vst::IParameterChanges* outputChanges);
-	void applyParameter (Steinberg::Vst::ParamID id, double normalized,
+	void applyParameter (const ParameterDescription& parameter, double normalized,
 	                     Steinberg::Vst::IParameterChanges* outputChanges);
 	double currentNormalized (Steinberg::Vst::ParamID id) const;
 	void dispatchEvent (const Steinberg::Vst::Event& event);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <variant>
 
 namespace KorvelVst {
 
@@ -66,14 +67,14 @@ public:
 	// A value that is not finite is refused and the record keeps its value; others
 	// are held to 0..1. `field` names the field in the log.
 	template <typename Record>
-	bool real (Record& record, std::u16string_view field)
+	bool real (Record& record, std::string_view field)
 	{
 		double normalized = 0.0;
 		if (!streamer.readDouble (normalized))
 			return false;
 		if (!std::isfinite (normalized))
 		{
-			Quell::DebugLog::Write (kSetState, field, u"not a finite number, kept");
+			Quell::DebugLog::Write (kSetState, std::u16string (field.begin (), field.end ()), u"not a finite number, kept");
 			return true;
 		}
 		record.setNormalized (std::clamp (normalized, 0.0, 1.0));
@@ -107,13 +108,19 @@ private:
 
 } // namespace
 
+// What the state stream does not carry: the performance controls.
 void ParameterValues::keepPerformanceControls (const ParameterValues& from)
 {
-	pitchBend = from.pitchBend;
-	modulation = from.modulation;
-	expression = from.expression;
-	channelPressure = from.channelPressure;
-	sustainPedal = from.sustainPedal;
+	auto& source = const_cast<ParameterValues&> (from); // read only
+	for (const ParameterDescription& entry : parameterTable ())
+	{
+		if (entry.stateSlot != kNotSaved)
+			continue;
+		const ValueRecord theirs = entry.recordIn (source);
+		std::visit (Overloaded {[] (std::monostate) {},
+		                        [&theirs] (auto* mine) { *mine = *std::get<decltype (mine)> (theirs); }},
+		            entry.recordIn (*this));
+	}
 }
 
 tresult GlobalParameterState::getState (IBStream* stream) const
@@ -122,24 +129,23 @@ tresult GlobalParameterState::getState (IBStream* stream) const
 	if (!stream)
 		return kResultFalse;
 
+	auto& values = const_cast<GlobalParameterState&> (*this); // read only
 	StateWriter out (stream);
-	const bool written = out.integer (kStateVersion)
-	                     && out.real (masterVolume.normalized)
-	                     && out.real (pan.normalized)
-	                     && out.integer (oscWaveType.plain)
-	                     && out.integer (pitchBendUpRange.plain)
-	                     && out.integer (pitchBendDownRange.plain)
-	                     && out.integer (masterTuneNote.plain)
-	                     && out.real (masterTuneFreq.normalized)
-	                     && out.integer (scaleRootNote.plain)
-	                     && out.name (tuningFileName)
-	                     && out.integer (polyphonicMode.plain)
-	                     && out.real (portamentoTime.normalized)
-	                     && out.real (envelope.attack.normalized)
-	                     && out.real (envelope.decay.normalized)
-	                     && out.real (envelope.sustain.normalized)
-	                     && out.real (envelope.fade.normalized)
-	                     && out.real (envelope.release.normalized);
+	bool written = out.integer (kStateVersion);
+	for (const ParameterDescription* field : stateFields ())
+	{
+		if (!written)
+			break;
+		if (field->id == ParamIds::TuningFileName)
+		{
+			written = out.name (tuningFileName);
+			continue;
+		}
+		written = std::visit (Overloaded {[] (std::monostate) { return true; },
+		                                  [&out] (SteppedValue* record) { return out.integer (record->plain); },
+		                                  [&out] (auto* record) { return out.real (record->normalized); }},
+		                      field->recordIn (values));
+	}
 	if (!written)
 	{
 		Quell::DebugLog::Write (kGetState, u"write failed");
@@ -167,22 +173,19 @@ tresult GlobalParameterState::setState (IBStream* stream)
 	Quell::DebugLog::Write (kSetState, u"loading version", decimal (version));
 
 	bool nameDecoded = true;
-	const bool read = in.real (masterVolume, u"masterVolume")
-	                  && in.real (pan, u"pan")
-	                  && in.integer (oscWaveType)
-	                  && in.integer (pitchBendUpRange)
-	                  && in.integer (pitchBendDownRange)
-	                  && in.integer (masterTuneNote)
-	                  && in.real (masterTuneFreq, u"masterTuneFreq")
-	                  && in.integer (scaleRootNote)
-	                  && in.name (tuningFileName, nameDecoded)
-	                  && in.integer (polyphonicMode)
-	                  && in.real (portamentoTime, u"portamentoTime")
-	                  && in.real (envelope.attack, u"attack")
-	                  && in.real (envelope.decay, u"decay")
-	                  && in.real (envelope.sustain, u"sustain")
-	                  && in.real (envelope.fade, u"fade")
-	                  && in.real (envelope.release, u"release");
+	bool read = true;
+	for (const ParameterDescription* field : stateFields ())
+	{
+		if (field->id == ParamIds::TuningFileName)
+			read = in.name (tuningFileName, nameDecoded);
+		else
+			read = std::visit (Overloaded {[] (std::monostate) { return true; },
+			                               [&in] (SteppedValue* record) { return in.integer (*record); },
+			                               [&in, field] (auto* record) { return in.real (*record, field->tagName); }},
+			                   field->recordIn (*this));
+		if (!read)
+			break;
+	}
 	if (!nameDecoded)
 		Quell::DebugLog::Write (kSetState, u"tuningFileName", u"cannot be decoded, restored as empty");
 	if (!read)
@@ -197,30 +200,15 @@ tresult GlobalParameterState::setState (IBStream* stream)
 
 bool ParameterValues::getNormalized (Vst::ParamID id, double& value) const
 {
-	switch (id)
-	{
-		case ParamIds::MasterVolume: value = masterVolume.normalized; return true;
-		case ParamIds::Pan: value = pan.normalized; return true;
-		case ParamIds::OscWaveType: value = oscWaveType.normalized; return true;
-		case ParamIds::PitchBendUpRange: value = pitchBendUpRange.normalized; return true;
-		case ParamIds::PitchBendDownRange: value = pitchBendDownRange.normalized; return true;
-		case ParamIds::PitchBend: value = pitchBend.normalized; return true;
-		case ParamIds::MasterTuneNote: value = masterTuneNote.normalized; return true;
-		case ParamIds::MasterTuneFreq: value = masterTuneFreq.normalized; return true;
-		case ParamIds::ScaleRootNote: value = scaleRootNote.normalized; return true;
-		case ParamIds::PolyphonicMode: value = polyphonicMode.normalized; return true;
-		case ParamIds::PortamentoTime: value = portamentoTime.normalized; return true;
-		case ParamIds::Attack: value = envelope.attack.normalized; return true;
-		case ParamIds::Decay: value = envelope.decay.normalized; return true;
-		case ParamIds::Sustain: value = envelope.sustain.normalized; return true;
-		case ParamIds::Fade: value = envelope.fade.normalized; return true;
-		case ParamIds::Release: value = envelope.release.normalized; return true;
-		case ParamIds::Modulation: value = modulation.normalized; return true;
-		case ParamIds::Expression: value = expression.normalized; return true;
-		case ParamIds::ChannelPressure: value = channelPressure.normalized; return true;
-		case ParamIds::SustainPedal: value = sustainPedal.normalized; return true;
-		default: return false;
-	}
+	const ParameterDescription* entry = findParameter (id);
+	if (!entry)
+		return false;
+	return std::visit (Overloaded {[] (std::monostate) { return false; },
+	                               [&value] (const auto* record) {
+		                               value = record->normalized;
+		                               return true;
+	                               }},
+	                   entry->recordIn (const_cast<ParameterValues&> (*this))); // read only
 }
 
 } // namespace KorvelVst

@@ -1,20 +1,27 @@
 // The one list of the synthesizer's parameters. Its ids are the host parameter
 // ids, the processor's parameter-queue ids and the editor's control tags.
 //
-// The table carries what the controller needs to publish a parameter and what the
-// editor needs to bind a control. Ranges and defaults are deliberately absent:
-// they come from a default-constructed GlobalParameterState, so that the
-// controller converts with the very records the processor renders from.
+// The table carries what the controller needs to publish a parameter, what the
+// editor needs to bind a control, how the engine reads the parameter's queue,
+// where the state stream keeps it and which record of the parameter set holds
+// it; adding a parameter is one row here (and its record and effect). Ranges and
+// defaults are deliberately absent: they come from a default-constructed
+// GlobalParameterState, so that the controller converts with the very records the
+// processor renders from.
 #pragma once
+
+#include "params/ValueRecords.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 namespace KorvelVst {
 
@@ -58,16 +65,44 @@ enum class ParameterClass
 	Tone,       // ToneParameter (note names), from a SteppedValue
 	Time,       // TimeParameter, from an ExpValue
 	Text,       // TextParameter, read-only text
-	Unregistered // processor-only MIDI-controller parameter
+	// A MIDI controller's id, which only the processor acts on. Published hidden
+	// and read-only: a host that checks mapped ids against the parameter list
+	// would otherwise drop the mapping.
+	MidiController
+};
+
+// How the engine reads a parameter's queue within a block.
+enum class Handling : std::uint8_t
+{
+	Ramped,  // the value moves linearly from point to point, sample by sample
+	Stepped, // the value changes at the sample of its point
+	Ignored, // no effect in the engine
 };
 
 constexpr Steinberg::int16 kNoMidiController = -1;
+// The stateSlot of a parameter the state stream does not carry.
+constexpr Steinberg::int8 kNotSaved = -1;
+
+struct ParameterValues;
+// The record of the parameter set that holds a parameter; empty for the texts
+// and the command ids.
+using ValueRecord = std::variant<std::monostate, LinearValue*, SteppedValue*, ExpValue*, DecibelValue*>;
+using RecordAccess = ValueRecord (*) (ParameterValues&);
+
+// Lambdas for std::visit over a ValueRecord, one per kind of record.
+template <typename... Callables>
+struct Overloaded : Callables...
+{
+	using Callables::operator()...;
+};
+template <typename... Callables>
+Overloaded (Callables...) -> Overloaded<Callables...>;
 
 struct ParameterDescription
 {
 	Steinberg::Vst::ParamID id;
 	std::string_view tagName;      // editor control-tag name; empty when there is none
-	std::u16string_view title;     // title shown by the host; empty when unregistered
+	std::u16string_view title;     // title shown by the host
 	ParameterClass parameterClass;
 	std::u16string_view units;
 	std::optional<Steinberg::int32> precision; // empty: the class's own default
@@ -77,8 +112,14 @@ struct ParameterDescription
 	// id, kNoMidiController for an unused slot.
 	std::array<Steinberg::int16, 2> midiControllers;
 	std::span<const std::u16string_view> listEntries; // StringList only, in value order
+	Handling handling;
+	// Position of the field in the state stream, kNotSaved for none.
+	Steinberg::int8 stateSlot;
+	RecordAccess record;           // nullptr: no record
 
-	bool isRegistered () const { return parameterClass != ParameterClass::Unregistered; }
+	// One of the parameters a host shows (the MIDI controllers' ids are hidden).
+	bool isRegistered () const { return parameterClass != ParameterClass::MidiController; }
+	ValueRecord recordIn (ParameterValues& values) const { return record ? record (values) : ValueRecord {}; }
 };
 
 // Every parameter, ordered by id.
@@ -86,6 +127,10 @@ std::span<const ParameterDescription> parameterTable ();
 
 // nullptr for an id that is not in the table.
 const ParameterDescription* findParameter (Steinberg::Vst::ParamID id);
+
+// The parameters the state stream carries, in stream order (the tuning file
+// name among them).
+std::span<const ParameterDescription* const> stateFields ();
 
 // The parameter id that a MIDI controller number is mapped onto.
 std::optional<Steinberg::Vst::ParamID> parameterForMidiController (Steinberg::int32 controllerNumber);
