@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 constexpr size_t kAlternateStackSize = 64 * 1024;
-// A fault this close below the stack pointer is taken as running into the
-// stack's guard region.
+// A fault this close to the stack pointer (either side: a call pushes below it,
+// a big frame's locals lie above it) is taken as running into the stack's
+// guard region.
 constexpr uintptr_t kStackGuardReach = 64 * 1024;
 
 sigjmp_buf guardTarget;
@@ -35,7 +36,8 @@ uint32_t codeFor (int signal, const siginfo_t& info, uintptr_t stackPointer, boo
 		case SIGSEGV:
 		{
 			auto address = reinterpret_cast<uintptr_t> (info.si_addr);
-			if (address < stackPointer + 256 && stackPointer - address < kStackGuardReach)
+			uintptr_t distance = address > stackPointer ? address - stackPointer : stackPointer - address;
+			if (distance < kStackGuardReach)
 			{
 				stackOverflow = true;
 				return 0xC00000FD;

@@ -112,6 +112,10 @@ TEST_F (CrashGuardTest, EachFaultIsReportedAndTheProgramEndsNormally)
 	    {"access", "Access Violation : code=C0000005, flag=0, adr=[0-9A-Fa-fx]+, param= 00000001 00000010"},
 	    {"divide", "Divide by Zero \\(Integer\\) : code=C0000094, flag=0, adr=[0-9A-Fa-fx]+"},
 	    {"throw", "x"},
+#if !defined(_WIN32)
+	    // Running into the stack's guard region, reported from the alternate stack.
+	    {"stack", "Stack Overflow : code=C00000FD, flag=0, adr=[0-9A-Fa-fx]+, param= 0000000[01] [0-9A-F]{8}"},
+#endif
 	};
 	for (const Case& c : cases)
 	{
