@@ -78,8 +78,11 @@ struct Vectors
 	}
 };
 
-// Aligned destinations take non-temporal stores (the device reads the buffer,
-// this thread never does); others plain unaligned stores.
+// Non-temporal stores pay only when the output would push useful data out of
+// the cache: measured on a 480-frame block they made the conversion five times
+// slower than plain stores (the block stays in the cache for the device's
+// copy). So only aligned blocks beyond this size bypass the cache.
+constexpr size_t kStreamingBytes = 256 * 1024;
 inline void store (void* destination, __m128i value, bool streamed)
 {
 	if (streamed)
@@ -101,8 +104,8 @@ void vectorInterleaved (const float* left, const float* right, void* destination
 	const float scale = kind == 0 ? kInt16Scale : kind == 1 ? kInt32Scale : 1.0f;
 	const Vectors v (gain, scale, scale);
 	auto* out = static_cast<uint8_t*> (destination);
-	const bool streamed = aligned (destination);
 	constexpr int sampleBytes = kind == 0 ? 2 : 4;
+	const bool streamed = aligned (destination) && static_cast<size_t> (frames) * 2 * sampleBytes >= kStreamingBytes;
 	int32_t i = 0;
 	for (; i + 8 <= frames; i += 8)
 	{
@@ -155,8 +158,8 @@ void vectorChannel (const float* source, void* destination, int32_t frames, floa
 	const float scale = kind == 0 ? kInt16Scale : kind == 1 ? kInt32Scale : 1.0f;
 	const Vectors v (gain, scale, scale);
 	auto* out = static_cast<uint8_t*> (destination);
-	const bool streamed = aligned (destination);
 	constexpr int sampleBytes = kind == 0 ? 2 : 4;
+	const bool streamed = aligned (destination) && static_cast<size_t> (frames) * sampleBytes >= kStreamingBytes;
 	int32_t i = 0;
 	for (; i + 16 <= frames; i += 16)
 	{

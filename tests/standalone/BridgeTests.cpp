@@ -203,6 +203,32 @@ TEST (SampleConverters, VectorVersionsEqualTheScalarOnesBitForBit)
 			}
 }
 
+// Blocks large enough to take the cache-bypassing stores, aligned and not.
+TEST (SampleConverters, LargeBlocksEqualTheScalarOnesToo)
+{
+	const int frames = 70001;
+	std::vector<float> left (frames), right (frames);
+	for (int i = 0; i < frames; ++i)
+	{
+		left[i] = std::sin (i * 0.001f) * 1.5f;
+		right[i] = i % 97 == 0 ? std::numeric_limits<float>::quiet_NaN () : std::cos (i * 0.003f);
+	}
+	const SampleConverters& fast = fastConverters ();
+	const SampleConverters& scalar = scalarConverters ();
+	for (int misalign : {0, 4})
+	{
+		std::vector<uint8_t> a (frames * 8 + 64), b (frames * 8 + 64);
+		uint8_t* da = a.data () + (16 - reinterpret_cast<uintptr_t> (a.data ()) % 16) % 16 + misalign;
+		uint8_t* db = b.data () + (16 - reinterpret_cast<uintptr_t> (b.data ()) % 16) % 16 + misalign;
+		fast.int32Interleaved (left.data (), right.data (), da, frames, 1.0f);
+		scalar.int32Interleaved (left.data (), right.data (), db, frames, 1.0f);
+		EXPECT_EQ (std::memcmp (da, db, frames * 8), 0) << misalign;
+		fast.float32Split (left.data (), right.data (), da, da + frames * 4 + 16, frames, 0.7f);
+		scalar.float32Split (left.data (), right.data (), db, db + frames * 4 + 16, frames, 0.7f);
+		EXPECT_EQ (std::memcmp (da, db, frames * 8 + 16), 0) << misalign;
+	}
+}
+
 TEST (SampleConverters, ScaleClampAndTruncate)
 {
 	const float inf = std::numeric_limits<float>::infinity ();
