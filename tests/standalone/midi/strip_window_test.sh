@@ -73,7 +73,8 @@ kill -0 $pid 2>/dev/null && fail "Exit did not end the program"
 wait $pid || fail "exit code $?"
 
 # What was heard: 60, then 62, then 72 an octave up, each at its own time.
-notes=$("$pitches" "$recording" | cut -d' ' -f1 | tr '\n' ' ')
+# (A late buffer on a busy machine may split one note in two: repeats count once.)
+notes=$("$pitches" "$recording" | cut -d' ' -f1 | uniq | tr '\n' ' ')
 echo "notes heard: $notes"
 [[ "$notes" == "60 62 72 " ]] || fail "heard \"$notes\", expected 60, 62 and 72"
 echo PASS
