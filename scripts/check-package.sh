@@ -162,9 +162,9 @@ else
   fail "korvel-render did not render the demo scale"
 fi
 
-# Manual pages render without a warning from groff.
+# Manual pages render without a warning from groff (its input read as man reads it).
 for page in $(dpkg -L korvel | grep '/man1/.*\.1\.gz$'); do
-  if warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1) && [[ -z "$warnings" ]]; then
+  if warnings=$(zcat "$page" | groff -k -man -Tutf8 -ww -z 2>&1) && [[ -z "$warnings" ]]; then
     ok "manual page $(basename "$page") renders cleanly"
   else
     fail "manual page $page: $warnings"
