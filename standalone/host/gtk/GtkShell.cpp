@@ -105,6 +105,8 @@ public:
 			return false;
 		}
 		editorXid = gdk_x11_window_get_xid (native);
+		// Keys the plug-in's view does not use come back here and play the strip.
+		Quell::acceptForwardedKeys (native);
 		return true;
 	}
 

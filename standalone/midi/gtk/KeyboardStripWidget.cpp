@@ -6,6 +6,8 @@
 #include "midi/KeyboardPlayer.h"
 #include "midi/cairo/KeyboardStripPainter.h"
 
+#include <gdk/gdkx.h>
+
 namespace Quell {
 namespace {
 
@@ -84,6 +86,25 @@ gboolean onKeyPress (GtkWidget*, GdkEventKey* event, gpointer data)
 	return used;
 }
 
+// A plug-in's view that does not use a key hands it to its parent window (the
+// program's editor area) as a sent X key event; GTK itself reads the keyboard
+// through the input extension and would never see it.
+GdkFilterReturn onForwardedKey (GdkXEvent* native, GdkEvent*, gpointer data)
+{
+	const auto* event = static_cast<const XEvent*> (native);
+	if ((event->type != KeyPress && event->type != KeyRelease) || !event->xkey.send_event)
+		return GDK_FILTER_CONTINUE;
+	auto* strip = static_cast<Strip*> (data);
+	const uint32_t key = ComputerKeyMap::virtualKeyOfX11Keycode (event->xkey.keycode);
+	if (!key || (event->xkey.state & (ControlMask | Mod1Mask | Mod4Mask)))
+		return GDK_FILTER_CONTINUE;
+	const int octave = strip->player.octave ();
+	const bool used = event->type == KeyPress ? strip->player.keyDown (key, false) : strip->player.keyUp (key);
+	if (strip->player.octave () != octave)
+		gtk_widget_queue_draw (strip->area);
+	return used ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
 gboolean onKeyRelease (GtkWidget*, GdkEventKey* event, gpointer data)
 {
 	const uint32_t key = ComputerKeyMap::virtualKeyOfX11Keycode (event->hardware_keycode);
@@ -101,6 +122,7 @@ gboolean onFocusOut (GtkWidget*, GdkEvent*, gpointer data)
 void onDestroy (GtkWidget*, gpointer data)
 {
 	auto* strip = static_cast<Strip*> (data);
+	gdk_window_remove_filter (nullptr, &onForwardedKey, strip);
 	strip->player.mouseUp ();
 	strip->player.releaseComputerKeys ();
 	if (strip->timer)
@@ -139,8 +161,22 @@ GtkWidget* createKeyboardStripWidget (GtkWidget* toplevel, KeyboardPlayer& playe
 		strip->keyRelease = g_signal_connect (toplevel, "key-release-event", G_CALLBACK (onKeyRelease), strip);
 		strip->focusOut = g_signal_connect (toplevel, "focus-out-event", G_CALLBACK (onFocusOut), strip);
 	}
+	gdk_window_add_filter (nullptr, &onForwardedKey, strip);
 	strip->timer = g_timeout_add (kKeyPollMilliseconds, onPollKeys, strip);
 	return area;
+}
+
+void acceptForwardedKeys (GdkWindow* window)
+{
+	if (!window || !GDK_IS_X11_WINDOW (window))
+		return;
+	// GTK reads real keys through the input extension; the core key events
+	// selected here are only ever the sent ones.
+	Display* display = GDK_WINDOW_XDISPLAY (window);
+	const Window xid = GDK_WINDOW_XID (window);
+	XWindowAttributes attributes;
+	if (XGetWindowAttributes (display, xid, &attributes))
+		XSelectInput (display, xid, attributes.your_event_mask | KeyPressMask | KeyReleaseMask);
 }
 
 } // namespace Quell

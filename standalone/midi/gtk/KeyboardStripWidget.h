@@ -1,7 +1,8 @@
 // The keyboard strip as a GTK widget: draws the keys with their captions, plays
 // them with the mouse, and plays the computer keys pressed in the window it is
-// given (by the keys' places, whatever the keyboard layout). Keys lit by notes
-// from any thread are picked up on a short timer of the main loop.
+// given (by the keys' places, whatever the keyboard layout), also those that
+// the plug-in's view forwards to its parent window as sent X key events. Keys
+// lit by notes from any thread are picked up on a short timer of the main loop.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,5 +15,9 @@ class KeyboardPlayer;
 // A 591 x 30 widget; `toplevel` is the window whose key presses play notes.
 // The player and the key states must outlive the widget.
 GtkWidget* createKeyboardStripWidget (GtkWidget* toplevel, KeyboardPlayer& player, KeyStates& keys);
+
+// Lets the keys that a plug-in's view forwards (sent X key events to its
+// parent) reach the strip: `window` is the native window the view embeds into.
+void acceptForwardedKeys (GdkWindow* window);
 
 } // namespace Quell

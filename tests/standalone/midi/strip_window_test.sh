@@ -2,8 +2,8 @@
 # The keyboard strip as a person plays it, in the program's window on a private
 # X display, heard through an ALSA file PCM: the computer key C (note 60 at
 # octave 5) and a key held with the mouse light their keys while held and go
-# dark when let go, and the recording holds their two notes in turn; Page Up
-# moves the computer keys an octave up.
+# dark when let go, and the recording holds their notes in turn; a key the
+# plug-in's view forwards plays too; Page Up moves the computer keys an octave up.
 # Usage: strip_window_test.sh PROGRAM_FOLDER SCRATCH NOTE_PITCHES_TOOL
 #        (runs itself under xvfb-run)
 set -u
@@ -62,6 +62,16 @@ expect key-held 283 28 lit;   expect key-held 292 28 dark
 expect mouse-held 292 28 lit; expect mouse-held 283 28 dark
 expect released 292 28 dark;  expect released 283 28 dark
 
+# A key that the plug-in's view does not use, forwarded to its parent window
+# (the editor area) as a sent X key event, plays the strip as well.
+editor=$(xwininfo -tree -id "$main" | grep -E "^ +0x[0-9a-f]+ .* ${width}x[0-9]+\+" | head -1 | awk '{print $1}')
+[[ -n "$editor" ]] || fail "no editor area"
+xdotool keydown --window "$editor" c 2>/dev/null
+sleep 0.4; shot forwarded-held
+xdotool keyup --window "$editor" c 2>/dev/null
+sleep 0.4; shot forwarded-released
+expect forwarded-held 283 28 lit; expect forwarded-released 283 28 dark
+
 # An octave up: C plays note 72, one octave column (70 pixels) to the right.
 xdotool key Prior
 xdotool keydown c; sleep 0.3; shot octave6; xdotool keyup c
@@ -72,9 +82,9 @@ for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && fail "Exit did not end the program"
 wait $pid || fail "exit code $?"
 
-# What was heard: 60, then 62, then 72 an octave up, each at its own time.
+# What was heard: 60, then 62, 60 again (forwarded), then 72 an octave up.
 # (A late buffer on a busy machine may split one note in two: repeats count once.)
 notes=$("$pitches" "$recording" | cut -d' ' -f1 | uniq | tr '\n' ' ')
 echo "notes heard: $notes"
-[[ "$notes" == "60 62 72 " ]] || fail "heard \"$notes\", expected 60, 62 and 72"
+[[ "$notes" == "60 62 60 72 " ]] || fail "heard \"$notes\", expected 60, 62, 60 and 72"
 echo PASS
