@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 
 // Unmarked non-ASCII names go through the locale's multibyte decoder; in the
@@ -25,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 	KorvelVst::GlobalParameterState state;
 	const tresult result = state.setState (&input);
 	if (result != kResultOk && result != kResultFalse)
+		std::abort ();
+
+	// Whatever the stream holds, no value may leave its range or turn the output
+	// gain into NaN or infinity.
+	for (const KorvelVst::ParameterDescription& entry : KorvelVst::parameterTable ())
+	{
+		double normalized = 0.0;
+		if (state.getNormalized (entry.id, normalized) && !(normalized >= 0.0 && normalized <= 1.0))
+			std::abort ();
+	}
+	if (!std::isfinite (state.masterVolume.gain) || !std::isfinite (state.envelope.attack.plain))
 		std::abort ();
 
 	MemoryStream output;
