@@ -375,11 +375,4 @@ std::unique_ptr<CAudioDeviceList> createSystemDeviceList ()
 	return std::make_unique<CWasapiAudioDeviceList> ();
 }
 
-// ASIO drivers are not hosted by this build: the system's endpoints are the
-// only devices on Windows.
-std::unique_ptr<CAudioDeviceList> createLowLatencyDeviceList ()
-{
-	return nullptr;
-}
-
 } // namespace Quell

@@ -1,4 +1,5 @@
 // The program's entry on Windows.
+#include "AudioChoice.h"
 #include "CrashHandler.h"
 #include "ProgramBody.h"
 #include "Win32Shell.h"
@@ -10,6 +11,33 @@
 #include <objbase.h>
 
 #include <filesystem>
+#include <shellapi.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The command line's arguments after the program's name, in UTF-8.
+std::vector<std::string> programArguments ()
+{
+	std::vector<std::string> arguments;
+	int count = 0;
+	if (LPWSTR* words = CommandLineToArgvW (GetCommandLineW (), &count))
+	{
+		for (int i = 1; i < count; ++i)
+		{
+			int bytes = WideCharToMultiByte (CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
+			std::string text (bytes > 0 ? static_cast<size_t> (bytes) : 1u, '\0');
+			WideCharToMultiByte (CP_UTF8, 0, words[i], -1, text.data (), bytes, nullptr, nullptr);
+			text.resize (text.size () - 1);
+			arguments.push_back (text);
+		}
+		LocalFree (words);
+	}
+	return arguments;
+}
+
+} // namespace
 
 int WINAPI wWinMain (HINSTANCE, HINSTANCE, PWSTR, int)
 {
@@ -17,6 +45,19 @@ int WINAPI wWinMain (HINSTANCE, HINSTANCE, PWSTR, int)
 	InitCommonControlsEx (&controls);
 	CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 	KorvelApp::setFatalErrorPresenter (KorvelApp::showWin32ErrorMessage);
+
+	KorvelApp::AudioChoice audio;
+	std::string refusal;
+	if (!KorvelApp::parseAudioChoice (programArguments (), audio, refusal))
+	{
+		std::string text = refusal + "\nKorvel [--audio-driver wasapi|asio] [--audio-device NAME]";
+		std::wstring wide (text.size () + 1, L'\0');
+		wide.resize (static_cast<size_t> (MultiByteToWideChar (CP_UTF8, 0, text.c_str (), -1, wide.data (),
+		                                                       static_cast<int> (wide.size ()))));
+		MessageBoxW (nullptr, wide.c_str (), L"Korvel", MB_OK | MB_ICONERROR);
+		CoUninitialize ();
+		return 2;
+	}
 
 	wchar_t path[MAX_PATH] {};
 	GetModuleFileNameW (nullptr, path, MAX_PATH);
@@ -26,6 +67,8 @@ int WINAPI wWinMain (HINSTANCE, HINSTANCE, PWSTR, int)
 	environment.makeShell = KorvelApp::makeWin32Shell;
 	environment.makeSystemList = Quell::createSystemDeviceList;
 	environment.makeLowLatencyList = Quell::createLowLatencyDeviceList;
+	environment.firstDeviceType = audio.type;
+	environment.firstDeviceName = audio.deviceName;
 	KorvelApp::runGuarded ([&] { KorvelApp::runProgramBody (std::move (environment)); });
 
 	CoUninitialize ();

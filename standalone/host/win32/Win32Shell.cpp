@@ -1,5 +1,7 @@
 #include "Win32Shell.h"
 
+#include "Win32DriverSettingsDialog.h"
+
 #include "midi/win32/KeyboardWindow.h"
 #include "resource/resource.h"
 
@@ -159,6 +161,11 @@ public:
 		}
 	}
 
+	void runDriverSettingsDialog (IDriverSettingsHost& host) override
+	{
+		runWin32DriverSettingsDialog (mainWindow, host);
+	}
+
 	void postRestartRequest () override
 	{
 		if (HWND window = mainWindow)
@@ -218,9 +225,10 @@ private:
 				return 1;
 			}
 			case WM_COMMAND:
-				// The audio driver settings arrive with their dialog.
 				if (LOWORD (wParam) == IDM_FILE_EXIT)
 					DestroyWindow (window);
+				else if (LOWORD (wParam) == IDM_SETTINGS_AUDIO)
+					self->events.onAudioSettingsRequested ();
 				return 0;
 			case WM_TIMER:
 				if (wParam == kTimerId)

@@ -1,0 +1,123 @@
+#include "Win32DriverSettingsDialog.h"
+
+#include "resource/DriverSettingsIds.h"
+
+#include <commctrl.h>
+
+namespace KorvelApp {
+
+namespace {
+
+const wchar_t* wide (const std::u16string& text)
+{
+	return reinterpret_cast<const wchar_t*> (text.c_str ());
+}
+
+class Win32DriverSettingsView : public IDriverSettingsView
+{
+public:
+	explicit Win32DriverSettingsView (IDriverSettingsHost& host) : logic (host, *this) {}
+
+	static INT_PTR CALLBACK procedure (HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		if (message == WM_INITDIALOG)
+		{
+			SetWindowLongPtrW (dialog, GWLP_USERDATA, lParam);
+			auto* self = reinterpret_cast<Win32DriverSettingsView*> (lParam);
+			self->window = dialog;
+			self->logic.initControls ();
+			return TRUE;
+		}
+		auto* self = reinterpret_cast<Win32DriverSettingsView*> (GetWindowLongPtrW (dialog, GWLP_USERDATA));
+		if (!self)
+			return FALSE;
+		switch (message)
+		{
+			case WM_COMMAND:
+				switch (LOWORD (wParam))
+				{
+					case IDC_SYSTEM_DRIVER: self->logic.onKindChosen (Quell::kDeviceTypeSystem); return TRUE;
+					case IDC_LOW_LATENCY_DRIVER: self->logic.onKindChosen (Quell::kDeviceTypeLowLatency); return TRUE;
+					case IDOK:
+						self->logic.onOk ();
+						EndDialog (dialog, IDOK);
+						return TRUE;
+					case IDCANCEL: EndDialog (dialog, IDCANCEL); return TRUE;
+					case IDC_CONTROL_PANEL: self->logic.onControlPanel (); return TRUE;
+					case IDC_APPLY: self->logic.onApply (); return TRUE;
+					case IDC_DEVICE_LIST:
+						if (HIWORD (wParam) == CBN_SELCHANGE)
+							self->logic.onDeviceSelected ();
+						return TRUE;
+					default: return FALSE;
+				}
+			case WM_HSCROLL:
+				// Dragged, clicked or moved by the keyboard alike: the number
+				// always shows the size the slider stands for.
+				if (reinterpret_cast<HWND> (lParam) == self->item (IDC_BUFFER_SLIDER) && LOWORD (wParam) != TB_ENDTRACK)
+					self->logic.onSlider (static_cast<int32_t> (SendMessageW (self->item (IDC_BUFFER_SLIDER), TBM_GETPOS, 0, 0)));
+				return TRUE;
+			default: return FALSE;
+		}
+	}
+
+	// IDriverSettingsView
+	void setCheckedKind (Quell::DeviceType type) override
+	{
+		CheckDlgButton (window, IDC_SYSTEM_DRIVER, type == Quell::kDeviceTypeSystem ? BST_CHECKED : BST_UNCHECKED);
+		CheckDlgButton (window, IDC_LOW_LATENCY_DRIVER,
+		                type == Quell::kDeviceTypeLowLatency ? BST_CHECKED : BST_UNCHECKED);
+	}
+	Quell::DeviceType checkedKind () const override
+	{
+		if (IsDlgButtonChecked (window, IDC_SYSTEM_DRIVER) == BST_CHECKED)
+			return Quell::kDeviceTypeSystem;
+		if (IsDlgButtonChecked (window, IDC_LOW_LATENCY_DRIVER) == BST_CHECKED)
+			return Quell::kDeviceTypeLowLatency;
+		return Quell::kDeviceTypeNone;
+	}
+	void setDeviceNames (const std::vector<std::u16string>& names, int32_t selection) override
+	{
+		HWND list = item (IDC_DEVICE_LIST);
+		SendMessageW (list, CB_RESETCONTENT, 0, 0);
+		for (const std::u16string& name : names)
+			SendMessageW (list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM> (wide (name)));
+		SendMessageW (list, CB_SETCURSEL, static_cast<WPARAM> (selection), 0);
+	}
+	int32_t deviceSelection () const override
+	{
+		LRESULT selection = SendMessageW (item (IDC_DEVICE_LIST), CB_GETCURSEL, 0, 0);
+		return selection == CB_ERR ? -1 : static_cast<int32_t> (selection);
+	}
+	void setCurrentDeviceText (const std::u16string& text) override { SetDlgItemTextW (window, IDC_CURRENT_DEVICE, wide (text)); }
+	void setBufferSizeText (const std::u16string& text) override { SetDlgItemTextW (window, IDC_BUFFER_SIZE, wide (text)); }
+	void setSlider (int32_t last, int32_t position) override
+	{
+		HWND slider = item (IDC_BUFFER_SLIDER);
+		SendMessageW (slider, TBM_SETRANGE, TRUE, MAKELPARAM (0, last));
+		SendMessageW (slider, TBM_SETPOS, TRUE, position);
+	}
+	void setControlPanelEnabled (bool enabled) override { EnableWindow (item (IDC_CONTROL_PANEL), enabled); }
+	void setApplyButtonsEnabled (bool enabled) override
+	{
+		EnableWindow (item (IDOK), enabled);
+		EnableWindow (item (IDC_APPLY), enabled);
+	}
+
+private:
+	HWND item (int id) const { return GetDlgItem (window, id); }
+
+	DriverSettingsDialog logic;
+	HWND window = nullptr;
+};
+
+} // namespace
+
+INT_PTR runWin32DriverSettingsDialog (HWND owner, IDriverSettingsHost& host)
+{
+	Win32DriverSettingsView view (host);
+	return DialogBoxParamW (GetModuleHandleW (nullptr), MAKEINTRESOURCEW (IDD_AUDIO_DRIVER), owner,
+	                        Win32DriverSettingsView::procedure, reinterpret_cast<LPARAM> (&view));
+}
+
+} // namespace KorvelApp
