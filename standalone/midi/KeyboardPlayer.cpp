@@ -15,11 +15,16 @@ void KeyboardPlayer::mouseDown (int x, int y)
 {
 	mouseHeld = true;
 	const int note = KeyboardGeometry::hitTest (x, y);
+	// A press while a note is still held (its release went elsewhere) ends
+	// that note: before the new one when it is the same key, after it otherwise.
+	const int previous = heldByMouse;
+	if (previous >= 0 && previous == note)
+		send (0x80, previous, 0);
 	if (note >= 0)
-	{
 		send (0x90, note, kVelocity);
-		heldByMouse = note;
-	}
+	if (previous >= 0 && previous != note)
+		send (0x80, previous, 0);
+	heldByMouse = note;
 }
 
 void KeyboardPlayer::mouseMove (int x, int y)
@@ -64,7 +69,7 @@ bool KeyboardPlayer::keyDown (uint32_t virtualKey, bool repeated)
 		return true;
 	keysHeld.set (virtualKey);
 	const int note = ComputerKeyMap::noteOf (index, currentOctave);
-	sentNote[static_cast<size_t> (index)] = static_cast<uint8_t> (note);
+	sentNote[virtualKey] = static_cast<uint8_t> (note);
 	send (0x90, note, kVelocity);
 	return true;
 }
@@ -77,7 +82,7 @@ bool KeyboardPlayer::keyUp (uint32_t virtualKey)
 	if (keysHeld.test (virtualKey))
 	{
 		keysHeld.reset (virtualKey);
-		send (0x80, sentNote[static_cast<size_t> (index)], 0);
+		send (0x80, sentNote[virtualKey], 0);
 	}
 	return true;
 }

@@ -47,9 +47,10 @@ private:
 	int currentOctave = kFirstOctave;
 	bool mouseHeld = false;
 	int heldByMouse = -1;
-	// For each key index, the note its last press played, so that the release
-	// ends that note even after an octave change.
-	std::array<uint8_t, 37> sentNote {};
+	// For each computer key, the note its press played, so that the release
+	// ends that note even after an octave change (also when two keys reach
+	// one piano key at different octaves).
+	std::array<uint8_t, 256> sentNote {};
 	std::bitset<256> keysHeld;
 };
 

@@ -124,6 +124,13 @@ TEST (KeyboardPlayer, MousePlaysOneNoteAtATimeAndDragsLegato)
 	player.mouseUp ();
 	EXPECT_TRUE (midi.take ().empty ()) << "a press beside the keys plays nothing and its release ends nothing";
 	EXPECT_EQ (player.mouseNote (), -1);
+
+	// Presses whose releases never came (the release went to another window).
+	player.mouseDown (280, 25);
+	player.mouseDown (280, 25);
+	player.mouseDown (290, 25);
+	player.mouseUp ();
+	EXPECT_EQ (midi.take (), (Sent {"on 60 100", "off 60 0", "on 60 100", "on 62 100", "off 60 0", "off 62 0"}));
 }
 
 TEST (KeyboardPlayer, ComputerKeysPlayAtTheOctaveOfTheirPress)
@@ -150,6 +157,14 @@ TEST (KeyboardPlayer, ComputerKeysPlayAtTheOctaveOfTheirPress)
 	player.releaseComputerKeys ();
 	EXPECT_EQ (midi.take (), (Sent {"on 84 100", "on 84 100", "on 68 100", "off 68 0", "off 84 0", "off 84 0"}))
 		<< "Q and / reach the same key; each release ends it once";
+
+	// Two keys of one piano key pressed at different octaves each end their own.
+	player.keyDown ('Q', false);
+	player.keyDown (Keys::kPageDown, false);
+	player.keyDown (0xBF, false);
+	player.keyUp ('Q');
+	player.keyUp (0xBF);
+	EXPECT_EQ (midi.take (), (Sent {"on 84 100", "on 72 100", "off 84 0", "off 72 0"}));
 }
 
 TEST (KeyboardPlayer, OctaveStaysWithinOneToSeven)
