@@ -34,8 +34,9 @@ else()
   # The libraries it links, with the versions they need, from dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The program's menus and messages are Japanese: without a font that has the
-  # glyphs, GTK draws empty boxes.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
+  # glyphs, GTK draws empty boxes. The plug-in shows its error messages with
+  # zenity (it may not use GTK inside a host); without it they go to standard error.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, zenity")
   # Debian wants the package's folders owned by root and not group-writable,
   # whatever the umask of the machine that builds it.
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
