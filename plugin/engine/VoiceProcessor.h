@@ -51,7 +51,7 @@ public:
 	// How long a message-thread request waits for the audio thread to take it.
 	static constexpr std::chrono::milliseconds kRequestTimeout {5000};
 	// How long a restored state waits for a block before it is served directly.
-	static constexpr std::chrono::milliseconds kStateGracePeriod {50};
+	static constexpr std::chrono::milliseconds kStateGracePeriod {200};
 
 	VoiceProcessor ();
 	VoiceProcessor (const VoiceProcessor&) = delete;

@@ -3,6 +3,8 @@
 // the block's end, poisoned states, timed-out commands, and a stress run of the
 // message thread against a playing audio thread (run under ThreadSanitizer in CI).
 #include "LoadedPlugin.h"
+#include "MeasuredPitch.h"
+#include "../controller/MessageSupport.h"
 #include "diagnostics/Utf8.h"
 
 #include "hosting/eventlist.h"
@@ -100,17 +102,9 @@ protected:
 
 	IPtr<IMessage> command (const std::u16string& name, const std::u16string& fileName = {})
 	{
-		TUID iid;
-		IMessage::iid.toTUID (iid);
-		void* object = nullptr;
-		if (instance->host ().createInstance (iid, iid, &object) != kResultOk || !object)
-			return nullptr;
-		IPtr<IMessage> message = owned (static_cast<IMessage*> (object));
-		message->setMessageID ("CommandMessage");
-		message->getAttributes ()->setString ("Command", reinterpret_cast<const TChar*> (name.c_str ()));
 		if (name == u"LoadTuning")
-			message->getAttributes ()->setString ("FileName", reinterpret_cast<const TChar*> (fileName.c_str ()));
-		return message;
+			return KorvelTest::makeMessage (instance->host (), "CommandMessage", {{"Command", name}, {"FileName", fileName}});
+		return KorvelTest::makeMessage (instance->host (), "CommandMessage", {{"Command", name}});
 	}
 
 	// Peak of the left channel over `blocks` blocks.
@@ -267,32 +261,6 @@ TEST_F (EngineSafetyTest, PoisonedStatesRenderFiniteSound)
 	}
 }
 
-// Rising zero crossings per second of the left channel over half a second of a
-// held A4.
-double pitchOfA4 (Hosting::PluginInstance& plugin, double rate)
-{
-	EventList events;
-	Event on {};
-	on.type = Event::kNoteOnEvent;
-	on.noteOn.pitch = 69;
-	on.noteOn.velocity = 1.f;
-	on.noteOn.noteId = -1;
-	events.addEvent (on);
-	int rising = 0;
-	float previous = 0.f;
-	const int32 blocks = static_cast<int32> (rate / 2) / kBlock;
-	for (int32 block = 0; block < blocks; ++block)
-	{
-		plugin.process (kBlock, block == 0 ? &events : nullptr);
-		for (int32 i = 0; i < kBlock; ++i)
-		{
-			rising += previous < 0.f && plugin.left ()[i] >= 0.f;
-			previous = plugin.left ()[i];
-		}
-	}
-	return rising * rate / (blocks * kBlock);
-}
-
 // Each instance plays at its own host's rate, whatever another instance of the
 // module is set up for.
 TEST_F (EngineSafetyTest, AnotherInstancesSampleRateDoesNotRetuneThisOne)
@@ -309,10 +277,10 @@ TEST_F (EngineSafetyTest, AnotherInstancesSampleRateDoesNotRetuneThisOne)
 		auto b = create ();
 		ASSERT_TRUE (a && b);
 		ASSERT_EQ (a->start (c.rateA, kBlock), kResultOk);
-		EXPECT_NEAR (pitchOfA4 (*a, c.rateA), 440.0, 4.0);
+		EXPECT_NEAR (KorvelTest::measuredA4 (*a, c.rateA, kBlock, 0.5), 440.0, 4.0);
 		ASSERT_EQ (b->start (c.rateB, kBlock), kResultOk);
-		EXPECT_NEAR (pitchOfA4 (*a, c.rateA), 440.0, 4.0) << "B's set-up retuned A";
-		EXPECT_NEAR (pitchOfA4 (*b, c.rateB), 440.0, 4.0);
+		EXPECT_NEAR (KorvelTest::measuredA4 (*a, c.rateA, kBlock, 0.5), 440.0, 4.0) << "B's set-up retuned A";
+		EXPECT_NEAR (KorvelTest::measuredA4 (*b, c.rateB, kBlock, 0.5), 440.0, 4.0);
 	}
 }
 

@@ -1,5 +1,6 @@
 // The audio processor as a host drives it, through the built plug-in file.
 #include "LoadedPlugin.h"
+#include "MeasuredPitch.h"
 #include "utf16cast.h"
 
 #include "hosting/eventlist.h"
@@ -148,40 +149,12 @@ TEST_F (ProcessorTest, RendersStereoBlocksOfAnySize)
 		EXPECT_EQ (instance->process (size), kResultOk) << size;
 }
 
-// Rising zero crossings per second of the left channel, over one second of a
-// held A4 rendered in 512-sample blocks.
-double measuredFrequency (Hosting::PluginInstance& instance, double sampleRate)
-{
-	EventList events;
-	Event noteOn {};
-	noteOn.type = Event::kNoteOnEvent;
-	noteOn.noteOn.pitch = 69;
-	noteOn.noteOn.velocity = 1.f;
-	noteOn.noteOn.noteId = -1;
-	events.addEvent (noteOn);
-	int rising = 0;
-	float previous = 0.f;
-	const int32 blocks = static_cast<int32> (sampleRate) / 512;
-	for (int32 block = 0; block < blocks; ++block)
-	{
-		EXPECT_EQ (instance.process (512, block == 0 ? &events : nullptr), kResultOk);
-		for (int32 i = 0; i < 512; ++i)
-		{
-			float sample = instance.left ()[i];
-			if (previous < 0.f && sample >= 0.f)
-				++rising;
-			previous = sample;
-		}
-	}
-	return rising * sampleRate / (blocks * 512.0);
-}
-
 TEST_F (ProcessorTest, TheEngineFollowsTheHostSampleRateButNotARefusedSetup)
 {
 	for (double rate : {48000.0, 96000.0, 44100.0})
 	{
 		ASSERT_EQ (instance->start (rate, 512), kResultOk);
-		EXPECT_NEAR (measuredFrequency (*instance, rate), 440.0, 2.0) << rate;
+		EXPECT_NEAR (KorvelTest::measuredA4 (*instance, rate), 440.0, 2.0) << rate;
 		instance->stop ();
 	}
 
@@ -191,7 +164,7 @@ TEST_F (ProcessorTest, TheEngineFollowsTheHostSampleRateButNotARefusedSetup)
 	ASSERT_EQ (processor ()->setupProcessing (wide), kResultOk);
 	ASSERT_EQ (instance->resume (), kResultOk);
 	// Rendered at 48 kHz, the engine must still run at 48 kHz after the refusal.
-	EXPECT_NEAR (measuredFrequency (*instance, 48000.0), 440.0, 2.0);
+	EXPECT_NEAR (KorvelTest::measuredA4 (*instance, 48000.0), 440.0, 2.0);
 }
 
 TEST_F (ProcessorTest, RefusedSixtyFourBitSetupIsStillLogged)
