@@ -50,4 +50,65 @@ private:
 	void enterFade ();
 };
 
+// Defined here so that the voices' render loops inline them.
+
+inline void EnvelopeSlope::process ()
+{
+	if (!running)
+		return;
+	switch (state)
+	{
+		case Attack:
+			attack.process ();
+			level = attack.output ();
+			if (!attack.running)
+			{
+				if (parameters.decay.normalized > 0.0)
+					enterDecay ();
+				else
+					enterFade ();
+			}
+			break;
+		case Decay:
+			decay.process ();
+			level = decay.output ();
+			if (!decay.running)
+				enterFade ();
+			break;
+		case Fade:
+			fade.process ();
+			level = fade.output ();
+			break;
+		case Release:
+			releaseSlope.process ();
+			level = releaseSlope.output ();
+			if (!releaseSlope.running)
+			{
+				state = Finished;
+				level = 0.f;
+				running = false;
+			}
+			break;
+		default:
+			level = 0.f;
+			running = false;
+			break;
+	}
+	modified = true;
+}
+
+inline void EnvelopeSlope::enterDecay ()
+{
+	state = Decay;
+	decay.start ();
+	level = decay.output ();
+}
+
+inline void EnvelopeSlope::enterFade ()
+{
+	state = Fade;
+	fade.start ();
+	level = fade.output ();
+}
+
 } // namespace KorvelVst

@@ -36,25 +36,4 @@ void ExpSlope::setup (float from, float to, float seconds, float period)
 	start ();
 }
 
-void ExpSlope::process ()
-{
-	if (!running)
-		return;
-	current *= factor;
-	if ((factor > 1.f && current >= endValue) || (factor <= 1.f && current <= endValue))
-	{
-		current = endValue;
-		running = false;
-	}
-	modified = true;
-}
-
-void NonstopExpSlope::process ()
-{
-	if (!running)
-		return;
-	current *= factor;
-	modified = true;
-}
-
 } // namespace KorvelVst

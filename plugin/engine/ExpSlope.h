@@ -12,7 +12,19 @@ public:
 	ExpSlope ();
 
 	void reset () override;
-	void process () override;
+	// Defined here so that the voices' render loops inline it.
+	void process () override
+	{
+		if (!running)
+			return;
+		current *= factor;
+		if ((factor > 1.f && current >= endValue) || (factor <= 1.f && current <= endValue))
+		{
+			current = endValue;
+			running = false;
+		}
+		modified = true;
+	}
 	float getValue () override { return current; }
 	void start () override;
 	void resume () override;
@@ -34,7 +46,13 @@ public:
 class NonstopExpSlope final : public ExpSlope
 {
 public:
-	void process () override;
+	void process () override
+	{
+		if (!running)
+			return;
+		current *= factor;
+		modified = true;
+	}
 };
 
 } // namespace KorvelVst

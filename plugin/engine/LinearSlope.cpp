@@ -37,17 +37,4 @@ void LinearSlope::setup (float from, float to, float seconds, float period)
 	start ();
 }
 
-void LinearSlope::process ()
-{
-	if (!running)
-		return;
-	current += step;
-	if ((step > 0.f && current >= endValue) || (step <= 0.f && current <= endValue))
-	{
-		current = endValue;
-		running = false;
-	}
-	modified = true;
-}
-
 } // namespace KorvelVst

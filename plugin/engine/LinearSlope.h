@@ -11,7 +11,19 @@ public:
 	LinearSlope ();
 
 	void reset () override;
-	void process () override;
+	// Defined here so that the voices' render loops inline it.
+	void process () override
+	{
+		if (!running)
+			return;
+		current += step;
+		if ((step > 0.f && current >= endValue) || (step <= 0.f && current <= endValue))
+		{
+			current = endValue;
+			running = false;
+		}
+		modified = true;
+	}
 	float getValue () override { return current; }
 	void start () override;
 	void resume () override;

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "engine/DspParts.h"
+#include "engine/LinearInterpol.h"
+
+#include <cmath>
+#include <cstdint>
 
 namespace KorvelVst {
 
@@ -22,9 +26,36 @@ public:
 
 	void reset () override;
 	// Advances the phase by one sample of frequency x bend x glide.
-	void process () override;
+	void process () override
+	{
+		const float increment = bendRatio * frequency * glideRatio * period;
+		phase = wrapPhase (phase + increment);
+		modified = true;
+	}
 	// Silence without an owner or for an unknown wave type.
 	float getValue () override;
+
+	// The value of a wave type at a phase; 0 for an unknown type.
+	static float waveAt (int32_t wave, float p)
+	{
+		switch (wave)
+		{
+			case Square:
+				return p < 0.5f ? 1.f : -1.f;
+			case Saw:
+				return 2.f * p - 1.f;
+			case Triangle:
+				if (p < 0.25f)
+					return 4.f * p;
+				if (p < 0.75f)
+					return 2.f - 4.f * p;
+				return 4.f * p - 4.f;
+			case Sine:
+				return sineTable.valueAt (p);
+			default:
+				return 0.f;
+		}
+	}
 
 	// Where the wave type is read; may be null.
 	const VoiceProcessor* owner = nullptr;
@@ -36,7 +67,15 @@ public:
 	// Seconds per sample of the engine it plays in.
 	float period = kDefaultSamplePeriod;
 
-	static float wrapPhase (float value);
+	static float wrapPhase (float value)
+	{
+		float fraction = value - std::trunc (value);
+		if (!(fraction >= 0.f))
+			// An infinite step (an absurd tuning times a bend) gives NaN: start over
+			// rather than sound NaN until the next note.
+			fraction = fraction < 0.f ? fraction + 1.f : 0.f;
+		return fraction;
+	}
 };
 
 } // namespace KorvelVst

@@ -54,6 +54,23 @@ void Voice::process ()
 		state = Idle;
 }
 
+int32_t Voice::renderRun (float* mix, int32_t count, int32_t wave)
+{
+	// What oscillator.output() and envelope.output() would return: both are
+	// marked modified whenever their phase or level moves.
+	if (oscillator.owner == nullptr)
+		wave = -1;
+	for (int32_t i = 0; i < count; ++i)
+	{
+		if (state != Idle)
+			mix[i] += Oscillator::waveAt (wave, oscillator.phase) * envelope.level;
+		process ();
+		if (state == Idle)
+			return i + 1;
+	}
+	return count;
+}
+
 void Voice::noteOn (int32_t noteNumber, int32_t id, bool retrigger, bool allowGlide, bool resetPhase)
 {
 	if (owner == nullptr || noteNumber < 0 || noteNumber > 127)

@@ -37,6 +37,12 @@ public:
 	// Oscillator times envelope; 0 for an idle voice.
 	float getValue () override;
 
+	// Adds the voice's next `count` samples into `mix` (the sum of the voices
+	// before it on its list) and advances it after each, exactly as the sample
+	// loop would with the wave type `wave` in force throughout. Stops after the
+	// sample at whose advance the voice falls idle; returns the samples advanced.
+	int32_t renderRun (float* mix, int32_t count, int32_t wave);
+
 	// Starts the note or re-pitches the voice. `retrigger` restarts the envelope,
 	// `allowGlide` glides from the pitch now sounding when portamento is on,
 	// `resetPhase` starts the waveform at its beginning. Notes outside 0..127 are

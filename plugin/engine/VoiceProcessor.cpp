@@ -114,7 +114,7 @@ tresult VoiceProcessor::process (Vst::ProcessData& data)
 	int32 nextEventOffset = 0;
 	const int32 lastSample = data.numSamples - 1;
 
-	for (int32 sample = 0; sample < data.numSamples; ++sample)
+	for (int32 sample = 0; sample < data.numSamples;)
 	{
 		if (!readers.empty ())
 			applyParameterChanges (sample, data.outputParameterChanges);
@@ -137,16 +137,143 @@ tresult VoiceProcessor::process (Vst::ProcessData& data)
 			dispatchEvent (event);
 		}
 
-		const float sum = activeVoices.output () + releasedVoices.output ();
-		const double gain = parameterState.expression.gain * parameterState.masterVolume.gain;
-		const float mixed = static_cast<float> (sum * gain);
-		left[sample] = static_cast<float> (mixed * leftGain);
-		right[sample] = static_cast<float> (mixed * rightGain);
-
-		advance ();
+		if (renderSampleBySample || sumOrderMayChange ())
+		{
+			renderSample (sample, left, right);
+			++sample;
+			continue;
+		}
+		// The stretch ends where the next event or voice-changing point falls.
+		int32 end = std::min (data.numSamples, sample + maxRunLength);
+		if (eventIndex < eventCount)
+			end = std::min (end, std::max (sample + 1, std::min (nextEventOffset, lastSample)));
+		end = nextVoiceChange (sample, end);
+		renderRun (sample, end, left, right, data.outputParameterChanges);
+		sample = end;
 	}
 	leaveBlock ();
 	return kResultOk;
+}
+
+void VoiceProcessor::renderSample (int32_t sample, float* left, float* right)
+{
+	const float sum = activeVoices.output () + releasedVoices.output ();
+	const double gain = parameterState.expression.gain * parameterState.masterVolume.gain;
+	const float mixed = static_cast<float> (sum * gain);
+	left[sample] = static_cast<float> (mixed * leftGain);
+	right[sample] = static_cast<float> (mixed * rightGain);
+	advance ();
+}
+
+namespace {
+
+// Parameters whose change reaches a sounding voice: the wave it plays, its bend,
+// and the pedal and commands that release or silence it. The others change only
+// the output gains or what the next note reads.
+bool changesSoundingVoices (Vst::ParamID id)
+{
+	switch (id)
+	{
+		case ParamIds::OscWaveType:
+		case ParamIds::PitchBendUpRange:
+		case ParamIds::PitchBendDownRange:
+		case ParamIds::PitchBend:
+		case ParamIds::SustainPedal:
+		case ParamIds::AllNotesOff:
+		case ParamIds::ResetAllControllers:
+			return true;
+		default:
+			return false;
+	}
+}
+
+} // namespace
+
+// The sample loop moves a voice that is releasing from the active to the released
+// list at its advance, which changes the order of the next sum. Releases move
+// their voice at once, so this does not arise; should it, the sample loop renders.
+bool VoiceProcessor::sumOrderMayChange () const
+{
+	for (const Voice* voice = activeVoices.head; voice != nullptr; voice = voice->next)
+		if (voice->state != Voice::Playing)
+			return true;
+	return false;
+}
+
+int32_t VoiceProcessor::nextVoiceChange (int32_t sample, int32_t limit) const
+{
+	for (const ParameterQueueReader& reader : readers)
+	{
+		if (!reader.active || !changesSoundingVoices (reader.paramId))
+			continue;
+		// A ramp moves at every sample; a step waits for the offset of its next point.
+		const int32_t next = reader.handling == Handling::Ramped ? sample + 1 : std::max (sample + 1, reader.offset);
+		limit = std::min (limit, next);
+	}
+	return limit;
+}
+
+void VoiceProcessor::renderRun (int32_t start, int32_t end, float* left, float* right,
+                                Vst::IParameterChanges* outputChanges)
+{
+	const int32_t count = end - start;
+	// The gains of every sample, with the points that fall inside the stretch
+	// applied at their samples (they reach only the gains and the parameter set).
+	double gains[maxRunLength];
+	double lefts[maxRunLength];
+	double rights[maxRunLength];
+	for (int32_t i = 0; i < count; ++i)
+	{
+		if (i > 0 && !readers.empty ())
+			applyParameterChanges (start + i, outputChanges);
+		gains[i] = parameterState.expression.gain * parameterState.masterVolume.gain;
+		lefts[i] = leftGain;
+		rights[i] = rightGain;
+	}
+
+	// Each list summed on its own, voice after voice, then the two added: the
+	// order of the sample loop's additions.
+	float activeSum[maxRunLength];
+	float releasedSum[maxRunLength];
+	std::fill (activeSum, activeSum + count, 0.f);
+	std::fill (releasedSum, releasedSum + count, 0.f);
+	struct Finished
+	{
+		int32_t sample;
+		Voice* voice;
+	};
+	std::array<Finished, voiceCount> finished;
+	size_t finishedCount = 0;
+	const int32_t wave = waveType ();
+	// Released voices before active ones: the order in which the sample loop frees
+	// the voices that fall idle at the same sample.
+	for (VoiceLink* list : {&releasedVoices, &activeVoices})
+	{
+		float* sum = list == &releasedVoices ? releasedSum : activeSum;
+		for (Voice* voice = list->head; voice != nullptr; voice = voice->next)
+		{
+			const int32_t advanced = voice->renderRun (sum, count, wave);
+			if (voice->state == Voice::Idle && finishedCount < finished.size ())
+				finished[finishedCount++] = {advanced, voice};
+		}
+		list->modified = true;
+	}
+	for (int32_t i = 0; i < count; ++i)
+	{
+		const float sum = activeSum[i] + releasedSum[i];
+		const float mixed = static_cast<float> (sum * gains[i]);
+		left[start + i] = static_cast<float> (mixed * lefts[i]);
+		right[start + i] = static_cast<float> (mixed * rights[i]);
+	}
+
+	// Idle voices go to the free list by the sample they fell idle at, keeping the
+	// order above among those of the same sample (an insertion sort: stable, and it
+	// allocates nothing).
+	for (size_t k = 1; k < finishedCount; ++k)
+		for (size_t j = k; j > 0 && finished[j].sample < finished[j - 1].sample; --j)
+			std::swap (finished[j], finished[j - 1]);
+	for (size_t k = 0; k < finishedCount; ++k)
+		freeVoices.append (*finished[k].voice);
 }
 
 bool VoiceProcessor::enterBlock ()

@@ -105,6 +105,13 @@ public:
 	// What voices and oscillators read.
 	int32_t waveType () const { return parameterState.oscWaveType.plain; }
 
+	// The longest stretch rendered voice by voice: the bound of the block loop's
+	// scratch buffers.
+	static constexpr int32_t maxRunLength = 256;
+	// Renders every sample on its own, voices interleaved, as the engine first
+	// did: the reference that the voice-by-voice stretches must match bit for bit.
+	bool renderSampleBySample = false;
+
 	// True only between setProcessing(true) and setProcessing(false).
 	std::atomic<bool> processing {false};
 	// Read and written by the engine's owner; the tuning file name only by the
@@ -167,6 +174,17 @@ private:
 	std::mutex messageMutex;
 
 	void updatePanGains ();
+	// One sample: the voices mixed into the output, then advanced.
+	void renderSample (int32_t sample, float* left, float* right);
+	// Samples start .. end - 1, in which no event falls and no parameter changes
+	// anything that a sounding voice reads: each voice renders the whole stretch
+	// before the next, summed in list order as renderSample sums them.
+	void renderRun (int32_t start, int32_t end, float* left, float* right,
+	                Steinberg::Vst::IParameterChanges* outputChanges);
+	// The first sample after `sample`, up to `limit`, at which a parameter point may
+	// act on the sounding voices.
+	int32_t nextVoiceChange (int32_t sample, int32_t limit) const;
+	bool sumOrderMayChange () const;
 	void buildReaders (Steinberg::Vst::IParameterChanges* changes);
 	void applyParameterChanges (int32_t sample, Steinberg::Vst::IParameterChanges* outputChanges);
 	void applyParameter (const ParameterDescription& parameter, double normalized,
