@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <thread>
 
 #include <cmath>
@@ -133,23 +134,27 @@ TEST_F (RenderProgram, BadInputGivesOneLineAndNoFile)
 	}
 }
 
-// The left channel of a 24-bit stereo WAV file, found by walking its chunks.
-std::vector<float> leftChannelOf24BitWav (const std::vector<std::uint8_t>& wav)
+// The bytes of a WAV file's "data" chunk, found by walking its chunks.
+std::span<const std::uint8_t> dataChunkOf (const std::vector<std::uint8_t>& wav)
 {
 	const auto read32 = [&wav] (std::size_t at) {
 		return wav[at] | (wav[at + 1] << 8) | (wav[at + 2] << 16) | (std::uint32_t (wav[at + 3]) << 24);
 	};
-	std::vector<float> left;
 	for (std::size_t at = 12; at + 8 <= wav.size (); at += 8 + read32 (at + 4) + (read32 (at + 4) & 1))
+		if (std::memcmp (&wav[at], "data", 4) == 0)
+			return std::span (wav).subspan (at + 8, std::min<std::size_t> (wav.size () - at - 8, read32 (at + 4)));
+	return {};
+}
+
+// The left channel of a 24-bit stereo WAV file.
+std::vector<float> leftChannelOf24BitWav (const std::vector<std::uint8_t>& wav)
+{
+	const auto data = dataChunkOf (wav);
+	std::vector<float> left;
+	for (std::size_t frame = 0; frame + 6 <= data.size (); frame += 6)
 	{
-		if (std::memcmp (&wav[at], "data", 4) != 0)
-			continue;
-		const std::size_t end = std::min<std::size_t> (wav.size (), at + 8 + read32 (at + 4));
-		for (std::size_t frame = at + 8; frame + 6 <= end; frame += 6)
-		{
-			const auto value = std::int32_t ((wav[frame] << 8) | (wav[frame + 1] << 16) | (std::uint32_t (wav[frame + 2]) << 24)) >> 8;
-			left.push_back (float (value) / 8388607.f);
-		}
+		const auto value = std::int32_t ((data[frame] << 8) | (data[frame + 1] << 16) | (std::uint32_t (data[frame + 2]) << 24)) >> 8;
+		left.push_back (float (value) / 8388607.f);
 	}
 	return left;
 }
@@ -181,23 +186,15 @@ TEST_F (RenderProgram, RendersAndSaysWhere)
 	EXPECT_NEAR (measureFrequency (left, 48000, 0.6, 0.95), 475.2, 0.1);
 }
 
-// The samples of a 32-bit float WAV file, interleaved, found by walking its chunks.
+// The samples of a 32-bit float WAV file, interleaved.
 std::vector<float> samplesOfFloatWav (const std::string& path)
 {
 	std::vector<std::uint8_t> wav;
 	std::string error;
 	EXPECT_TRUE (KorvelTools::readWholeFile (path, wav, 1 << 26, error)) << error;
-	const auto read32 = [&wav] (std::size_t at) {
-		return wav[at] | (wav[at + 1] << 8) | (wav[at + 2] << 16) | (std::uint32_t (wav[at + 3]) << 24);
-	};
-	std::vector<float> samples;
-	for (std::size_t at = 12; at + 8 <= wav.size (); at += 8 + read32 (at + 4) + (read32 (at + 4) & 1))
-	{
-		if (std::memcmp (&wav[at], "data", 4) != 0)
-			continue;
-		samples.resize (std::min<std::size_t> (wav.size () - at - 8, read32 (at + 4)) / 4);
-		std::memcpy (samples.data (), &wav[at + 8], samples.size () * 4);
-	}
+	const auto data = dataChunkOf (wav);
+	std::vector<float> samples (data.size () / 4);
+	std::memcpy (samples.data (), data.data (), samples.size () * 4);
 	return samples;
 }
 
