@@ -34,8 +34,19 @@ endif()
 # korvel_third_party() and its headers are SYSTEM includes. Warnings are errors
 # for us (the test script and CI turn KORVEL_WERROR on), never in users' builds,
 # where a newer compiler's new warning must not stop the build.
+#
+# GCC 12's -Wrestrict fires falsely at -O3 inside libstdc++'s own
+# `"literal" + std::string` (GCC bug 105329): there it stays a warning, so that
+# a Release build is never stopped by the library's code. Write such strings by
+# appending instead, and the warning does not arise.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(KORVEL_WERROR_EXCEPTIONS -Wno-error=restrict)
+endif()
 function(korvel_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KORVEL_WERROR}>:-Werror>)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KORVEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror ${KORVEL_WERROR_EXCEPTIONS})
+  endif()
 endfunction()
 
 function(korvel_third_party target)
