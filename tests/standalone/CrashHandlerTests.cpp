@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <vector>
 #include <sstream>
 
 #if defined(_WIN32)
@@ -101,20 +103,57 @@ protected:
 	fs::path scratch;
 };
 
+// True when `text` is `before`, then (if `after` is given) an address in hex
+// digits with or without "0x", then `after`.
+bool matchesReport (const std::string& text, const std::string& before, const char* after)
+{
+	if (text.rfind (before, 0) != 0)
+		return false;
+	if (!after)
+		return text.size () == before.size ();
+	size_t end = text.find_first_not_of ("0123456789abcdefABCDEFx", before.size ());
+	if (end == before.size ())
+		return false;
+	std::string rest = end == std::string::npos ? std::string () : text.substr (end);
+	std::string wanted (after);
+	// "?" stands for one hex digit (the fault address's low half varies).
+	if (rest.size () != wanted.size ())
+		return false;
+	for (size_t i = 0; i < rest.size (); ++i)
+		if (wanted[i] != '?' ? rest[i] != wanted[i] : !std::isxdigit (static_cast<unsigned char> (rest[i])))
+			return false;
+	return true;
+}
+
+std::vector<std::string> linesOf (const std::string& text)
+{
+	std::vector<std::string> lines;
+	std::stringstream in (text);
+	std::string line;
+	while (std::getline (in, line))
+	{
+		if (!line.empty () && line.back () == '\r')
+			line.pop_back ();
+		lines.push_back (line);
+	}
+	return lines;
+}
+
 TEST_F (CrashGuardTest, EachFaultIsReportedAndTheProgramEndsNormally)
 {
 	struct Case
 	{
 		const char* how;
-		const char* report; // regular expression for the report line
+		const char* before; // the report up to its address (or all of it)
+		const char* after;  // what follows the address; null: no address
 	};
 	const Case cases[] = {
-	    {"access", "Access Violation : code=C0000005, flag=0, adr=[0-9A-Fa-fx]+, param= 00000001 00000010"},
-	    {"divide", "Divide by Zero \\(Integer\\) : code=C0000094, flag=0, adr=[0-9A-Fa-fx]+"},
-	    {"throw", "x"},
+	    {"access", "Access Violation : code=C0000005, flag=0, adr=", ", param= 00000001 00000010"},
+	    {"divide", "Divide by Zero (Integer) : code=C0000094, flag=0, adr=", ""},
+	    {"throw", "x", nullptr},
 #if !defined(_WIN32)
 	    // Running into the stack's guard region, reported from the alternate stack.
-	    {"stack", "Stack Overflow : code=C00000FD, flag=0, adr=[0-9A-Fa-fx]+, param= 0000000[01] [0-9A-F]{8}"},
+	    {"stack", "Stack Overflow : code=C00000FD, flag=0, adr=", ", param= 00000001 ????????"},
 #endif
 	};
 	for (const Case& c : cases)
@@ -122,11 +161,18 @@ TEST_F (CrashGuardTest, EachFaultIsReportedAndTheProgramEndsNormally)
 		SCOPED_TRACE (c.how);
 		ProgramRun result = run (c.how);
 		EXPECT_EQ (result.exitCode, 0);
-		std::regex line (std::string ("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ") + c.report + "\r?\n");
-		EXPECT_TRUE (std::regex_search (result.log, line)) << result.log;
-		EXPECT_NE (result.log.find ("after guard"), std::string::npos);
-		std::regex shown (std::string ("^Sorry, this application encountered fatal error\\.\r?\n\r?\n") + c.report + "\r?\n?$");
-		EXPECT_TRUE (std::regex_search (result.shown, shown)) << result.shown;
+		std::vector<std::string> log = linesOf (result.log);
+		// Log lines carry the 13-character time stamp.
+		EXPECT_TRUE (std::any_of (log.begin (), log.end (), [&] (const std::string& line) {
+			return line.size () > 13 && matchesReport (line.substr (13), c.before, c.after);
+		})) << result.log;
+		EXPECT_TRUE (std::any_of (log.begin (), log.end (),
+		                          [] (const std::string& line) { return line.find ("after guard") != std::string::npos; }));
+		std::vector<std::string> shown = linesOf (result.shown);
+		ASSERT_EQ (shown.size (), 3u) << result.shown;
+		EXPECT_EQ (shown[0], "Sorry, this application encountered fatal error.");
+		EXPECT_EQ (shown[1], "");
+		EXPECT_TRUE (matchesReport (shown[2], c.before, c.after)) << shown[2];
 	}
 }
 

@@ -59,8 +59,14 @@ void HostTest::SetUp ()
 
 void HostTest::TearDown ()
 {
+	// As the program does: the plug-in holds references to the host until it is
+	// unloaded, so unloading comes before the last release.
 	if (host)
+	{
+		host->closeAudioDevice ();
+		host->unloadVstPlugin ();
 		host->release ();
+	}
 	host = nullptr;
 	Quell::Testing::ResetDiagnostics ();
 	std::error_code ignored;

@@ -44,10 +44,12 @@ void trace (const std::string& line)
 	}
 }
 
+const ViewRect kSize (0, 0, 400, 300);
+
 class TestView : public CPluginView
 {
 public:
-	explicit TestView (bool resizable) : CPluginView (new ViewRect (0, 0, 400, 300)), resizable (resizable) {}
+	explicit TestView (bool resizable) : CPluginView (&kSize), resizable (resizable) {}
 	tresult PLUGIN_API isPlatformTypeSupported (FIDString) SMTG_OVERRIDE { return kResultTrue; }
 	tresult PLUGIN_API canResize () SMTG_OVERRIDE { return resizable ? kResultTrue : kResultFalse; }
 	tresult PLUGIN_API attached (void* parent, FIDString type) SMTG_OVERRIDE
