@@ -1,8 +1,7 @@
 // The audio driver settings dialog's behaviour with a recording view and a host
 // of fake devices: what it shows for the current device, how the slider maps to
 // sizes, which buttons are enabled, and what applying asks of the host.
-#include "DriverSettingsDialog.h"
-#include "HostFakes.h"
+#include "DriverSettingsFakes.h"
 
 #include "diagnostics/Utf8.h"
 
@@ -16,107 +15,6 @@ namespace {
 
 using namespace Quell;
 using KorvelApp::DriverSettingsDialog;
-
-struct RecordingView : KorvelApp::IDriverSettingsView
-{
-	void setCheckedKind (DeviceType type) override { kind = type; }
-	DeviceType checkedKind () const override { return kind; }
-	void setDeviceNames (const std::vector<std::u16string>& list, int32_t chosen) override
-	{
-		names = list;
-		selection = chosen;
-	}
-	int32_t deviceSelection () const override { return selection; }
-	void setCurrentDeviceText (const std::u16string& text) override { current = Quell::ToUtf8 (text); }
-	void setBufferSizeText (const std::u16string& text) override { size = Quell::ToUtf8 (text); }
-	void setSlider (int32_t last, int32_t position) override
-	{
-		sliderLast = last;
-		sliderPosition = position;
-	}
-	void setControlPanelEnabled (bool enabled) override { panel = enabled; }
-	void setApplyButtonsEnabled (bool enabled) override { apply = enabled; }
-
-	DeviceType kind = kDeviceTypeNone;
-	std::vector<std::u16string> names;
-	int32_t selection = -1;
-	std::string current, size;
-	int32_t sliderLast = -1, sliderPosition = -1;
-	bool panel = true, apply = true;
-};
-
-class PanelDevice : public FakeDevice
-{
-public:
-	using FakeDevice::FakeDevice;
-	bool hasControlPanel () const override { return true; }
-};
-
-class PanelDeviceList : public FakeDeviceList
-{
-public:
-	PanelDeviceList (std::vector<FakeDeviceSpec> specs) : FakeDeviceList (specs, kDeviceTypeLowLatency), specs (specs) {}
-	CAudioDevice* createDevice (int32_t i) override
-	{
-		return i >= 0 && i < getCount () ? new PanelDevice (specs[static_cast<size_t> (i)], i, kDeviceTypeLowLatency)
-		                                 : nullptr;
-	}
-
-private:
-	std::vector<FakeDeviceSpec> specs;
-};
-
-// Two system devices and one low-latency driver with a panel; the current
-// device is opened as the host would, and every request is written down.
-struct RecordingHost : KorvelApp::IDriverSettingsHost
-{
-	RecordingHost (std::vector<FakeDeviceSpec> system, std::vector<FakeDeviceSpec> lowLatency)
-	    : systemList (system, kDeviceTypeSystem), lowLatencyList (lowLatency)
-	{
-	}
-	CAudioDeviceList* deviceList (DeviceType type) override
-	{
-		return type == kDeviceTypeSystem ? static_cast<CAudioDeviceList*> (&systemList)
-		       : type == kDeviceTypeLowLatency ? &lowLatencyList
-		                                       : nullptr;
-	}
-	CAudioDevice* currentDevice () const override { return device.get (); }
-	int32_t currentBlockSize () const override { return blockSize; }
-	int32_t requestedBufferSize () const override { return requested; }
-	void setRequestedBufferSize (int32_t frames) override { requested = frames; }
-	void stopAudio () override { calls.push_back ("stop"); }
-	bool openAudioDevice (DeviceType type, const char16_t* name) override
-	{
-		calls.push_back ("open " + std::to_string (type) + " " + Quell::ToUtf8 (name) + " at " +
-		                 std::to_string (requested));
-		return true;
-	}
-	void startAudio () override { calls.push_back ("start"); }
-
-	void use (DeviceType type, int32_t index, int32_t frames)
-	{
-		device.reset (deviceList (type)->createDevice (index));
-		device->open (nullptr);
-		blockSize = frames;
-	}
-
-	FakeDeviceList systemList;
-	PanelDeviceList lowLatencyList;
-	std::unique_ptr<CAudioDevice> device;
-	int32_t blockSize = 0;
-	int32_t requested = 0;
-	std::vector<std::string> calls;
-};
-
-FakeDeviceSpec device (std::u16string name, int32_t minimum, int32_t maximum, int32_t granularity)
-{
-	FakeDeviceSpec spec;
-	spec.name = std::move (name);
-	spec.minimum = minimum;
-	spec.maximum = maximum;
-	spec.granularity = granularity;
-	return spec;
-}
 
 struct Case
 {
@@ -238,6 +136,7 @@ TEST (DriverSettingsDialog, ADriverWithoutItsOwnStepStillGetsUsableSliderSteps)
 		EXPECT_EQ (dialog.chosenBufferSize (), 64 + 3 * 256);
 	}
 }
+
 
 } // namespace
 } // namespace KorvelTest

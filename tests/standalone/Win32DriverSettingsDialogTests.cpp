@@ -1,0 +1,83 @@
+// The settings dialog's Windows resource with its procedure, driven as a person
+// would from a second thread: what it shows, a slider drag, then OK. Needs a
+// display (run through with_xvfb.sh under Wine).
+#include "DriverSettingsFakes.h"
+#include "Win32DriverSettingsDialog.h"
+#include "resource/DriverSettingsIds.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <thread>
+
+namespace KorvelTest {
+namespace {
+
+TEST (DriverSettingsDialog, TheWindowsDialogShowsTheDeviceAndAppliesTheSlidersSize)
+{
+	INITCOMMONCONTROLSEX controls {sizeof (INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+	InitCommonControlsEx (&controls);
+	RecordingHost host ({device (u"Speakers", 64, 2048, 32), device (u"Headphones", 64, 2048, 32)},
+	                    {device (u"JACK (default)", 64, 4096, 0)});
+	host.use (kDeviceTypeSystem, 1, 256);
+
+	struct Seen
+	{
+		bool found = false;
+		std::wstring current, size, sizeAfterDrag;
+		bool okEnabled = true, okEnabledAfterDrag = false, panelEnabled = true, systemChecked = false;
+		LRESULT entries = 0, selection = -1, last = 0, position = -1;
+	} seen;
+	std::thread person ([&seen] {
+		HWND dialog = nullptr;
+		for (int attempt = 0; attempt < 500 && !dialog; ++attempt)
+		{
+			dialog = FindWindowW (nullptr, L"オーディオドライバ設定");
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+		}
+		if (!dialog)
+			return;
+		seen.found = true;
+		auto text = [dialog] (int id) {
+			wchar_t buffer[256] {};
+			GetDlgItemTextW (dialog, id, buffer, 256);
+			return std::wstring (buffer);
+		};
+		HWND slider = GetDlgItem (dialog, IDC_BUFFER_SLIDER);
+		seen.current = text (IDC_CURRENT_DEVICE);
+		seen.size = text (IDC_BUFFER_SIZE);
+		seen.okEnabled = IsWindowEnabled (GetDlgItem (dialog, IDOK));
+		seen.panelEnabled = IsWindowEnabled (GetDlgItem (dialog, IDC_CONTROL_PANEL));
+		seen.systemChecked = IsDlgButtonChecked (dialog, IDC_SYSTEM_DRIVER) == BST_CHECKED;
+		seen.entries = SendDlgItemMessageW (dialog, IDC_DEVICE_LIST, CB_GETCOUNT, 0, 0);
+		seen.selection = SendDlgItemMessageW (dialog, IDC_DEVICE_LIST, CB_GETCURSEL, 0, 0);
+		seen.last = SendMessageW (slider, TBM_GETRANGEMAX, 0, 0);
+		seen.position = SendMessageW (slider, TBM_GETPOS, 0, 0);
+		SendMessageW (slider, TBM_SETPOS, TRUE, 10);
+		SendMessageW (dialog, WM_HSCROLL, MAKEWPARAM (TB_THUMBTRACK, 10), reinterpret_cast<LPARAM> (slider));
+		seen.sizeAfterDrag = text (IDC_BUFFER_SIZE);
+		seen.okEnabledAfterDrag = IsWindowEnabled (GetDlgItem (dialog, IDOK));
+		SendDlgItemMessageW (dialog, IDOK, BM_CLICK, 0, 0);
+	});
+	INT_PTR result = KorvelApp::runWin32DriverSettingsDialog (nullptr, host);
+	person.join ();
+	ASSERT_TRUE (seen.found);
+	EXPECT_EQ (result, IDOK);
+	EXPECT_EQ (seen.current, L"Windowsドライバ：Headphones");
+	EXPECT_EQ (seen.size, L"256");
+	EXPECT_FALSE (seen.okEnabled);
+	EXPECT_FALSE (seen.panelEnabled);
+	EXPECT_TRUE (seen.systemChecked);
+	EXPECT_EQ (seen.entries, 2);
+	EXPECT_EQ (seen.selection, 1);
+	EXPECT_EQ (seen.last, 63);
+	EXPECT_EQ (seen.position, 6);
+	EXPECT_EQ (seen.sizeAfterDrag, L"384");
+	EXPECT_TRUE (seen.okEnabledAfterDrag);
+	EXPECT_EQ (host.calls, (std::vector<std::string> {"stop", "open 1 Headphones at 384", "start"}));
+}
+
+} // namespace
+} // namespace KorvelTest
