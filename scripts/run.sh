@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/linux -j"$(nproc)"
 mkdir -p build/demo && build/linux/out/korvel-render --tuning tools/demo/just-intonation-5-limit.scl --param "Osc Wave Type=Triangle Wave" --param Attack=30ms --param Release=600ms --param "Master Volume=-18dB" --notes "48:0:1 60:0:1 64:0:1 67:0:1 53:1:1 65:1:1 69:1:1 72:1:1 55:2:1 67:2:1 71:2:1 74:2:1 48:3:2 60:3:2 64:3:2 67:3:2 72:3:2" -o build/demo/just-intonation-demo.wav
