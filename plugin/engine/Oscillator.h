@@ -69,7 +69,13 @@ public:
 
 	static float wrapPhase (float value)
 	{
-		float fraction = value - std::trunc (value);
+		// std::trunc without a library call: below 2^23 the integer part fits an
+		// int32 (copysign keeps trunc's sign, also of a zero); from there on every
+		// float is whole, and infinities and NaN stay what they are.
+		const float whole = std::fabs (value) < 8388608.f
+		                        ? std::copysign (static_cast<float> (static_cast<int32_t> (value)), value)
+		                        : value;
+		float fraction = value - whole;
 		if (!(fraction >= 0.f))
 			// An infinite step (an absurd tuning times a bend) gives NaN: start over
 			// rather than sound NaN until the next note.

@@ -2,6 +2,8 @@
 
 #include "engine/VoiceProcessor.h"
 
+#include <type_traits>
+
 namespace KorvelVst {
 
 namespace {
@@ -54,19 +56,194 @@ void Voice::process ()
 		state = Idle;
 }
 
+namespace {
+
+// Calls body with the wave type as a compile-time constant, so that the loops
+// below carry no switch.
+template <typename Body>
+void withWave (int32_t wave, Body&& body)
+{
+	switch (wave)
+	{
+		case Oscillator::Square:
+			body (std::integral_constant<int32_t, Oscillator::Square> {});
+			break;
+		case Oscillator::Saw:
+			body (std::integral_constant<int32_t, Oscillator::Saw> {});
+			break;
+		case Oscillator::Triangle:
+			body (std::integral_constant<int32_t, Oscillator::Triangle> {});
+			break;
+		case Oscillator::Sine:
+			body (std::integral_constant<int32_t, Oscillator::Sine> {});
+			break;
+		default:
+			body (std::integral_constant<int32_t, -1> {});
+			break;
+	}
+}
+
+} // namespace
+
+// The loops below are Voice::process() with its parts kept in locals, for the two
+// stages a voice spends nearly all its time in (glide at rest): the fade, which
+// never ends by itself, and the release up to the sample where it ends. Every
+// value is computed by the same operations in the same order as there; what the
+// objects would hold afterwards (levels, caches, flags) is written back.
+namespace {
+
+// Up to four fading voices side by side: their phase chains are independent, so
+// the processor overlaps them, while each sample still receives the voices'
+// values one after the other in list order.
+template <int32_t Wave, int32_t Lanes>
+void fadeLanes (float* mix, int32_t count, float* phase, const float* increment, float* level, float* current,
+                const float* factor)
+{
+	for (int32_t i = 0; i < count; ++i)
+	{
+		float sum = mix[i];
+		for (int32_t lane = 0; lane < Lanes; ++lane)
+		{
+			sum += Oscillator::waveAt (Wave, phase[lane]) * level[lane];
+			phase[lane] = Oscillator::wrapPhase (phase[lane] + increment[lane]);
+			current[lane] *= factor[lane];
+			level[lane] = current[lane];
+		}
+		mix[i] = sum;
+	}
+}
+
+} // namespace
+
+void Voice::renderFades (Voice* const* group, int32_t lanes, float* mix, int32_t count, int32_t wave)
+{
+	float phase[maxFadeLanes], increment[maxFadeLanes], level[maxFadeLanes], current[maxFadeLanes],
+	    factor[maxFadeLanes];
+	for (int32_t lane = 0; lane < lanes; ++lane)
+	{
+		const Voice& voice = *group[lane];
+		const Oscillator& oscillator = voice.oscillator;
+		// The phase step depends only on values that stay put during the stretch.
+		increment[lane] = oscillator.bendRatio * oscillator.frequency * oscillator.glideRatio * oscillator.period;
+		phase[lane] = oscillator.phase;
+		level[lane] = voice.envelope.level;
+		current[lane] = voice.envelope.fade.current;
+		// A fade at rest multiplies by 1, which leaves every value as it is.
+		factor[lane] = voice.envelope.fade.running ? voice.envelope.fade.factor : 1.f;
+	}
+	if (group[0]->oscillator.owner == nullptr)
+		wave = -1;
+	withWave (wave, [&] (auto type) {
+		switch (lanes)
+		{
+			case 1:
+				fadeLanes<decltype (type)::value, 1> (mix, count, phase, increment, level, current, factor);
+				break;
+			case 2:
+				fadeLanes<decltype (type)::value, 2> (mix, count, phase, increment, level, current, factor);
+				break;
+			case 3:
+				fadeLanes<decltype (type)::value, 3> (mix, count, phase, increment, level, current, factor);
+				break;
+			default:
+				fadeLanes<decltype (type)::value, 4> (mix, count, phase, increment, level, current, factor);
+				break;
+		}
+	});
+	for (int32_t lane = 0; lane < lanes; ++lane)
+	{
+		Voice& voice = *group[lane];
+		voice.oscillator.phase = phase[lane];
+		voice.oscillator.modified = true;
+		NonstopExpSlope& fade = voice.envelope.fade;
+		fade.current = current[lane];
+		fade.cachedValue = current[lane];
+		fade.modified = false;
+		voice.envelope.level = level[lane];
+		voice.envelope.modified = true;
+		voice.modified = true;
+	}
+}
+
+int32_t Voice::renderRelease (float* mix, int32_t from, int32_t count, int32_t wave)
+{
+	const float increment = oscillator.bendRatio * oscillator.frequency * oscillator.glideRatio * oscillator.period;
+	float phase = oscillator.phase;
+	float level = envelope.level;
+	ExpSlope& slope = envelope.releaseSlope;
+	float current = slope.current;
+	const float factor = slope.factor;
+	const float end = slope.endValue;
+	const bool rising = factor > 1.f;
+	int32_t i = from;
+	bool ended = false;
+	withWave (wave, [&] (auto type) {
+		for (; i < count;)
+		{
+			mix[i] += Oscillator::waveAt (decltype (type)::value, phase) * level;
+			phase = Oscillator::wrapPhase (phase + increment);
+			current *= factor;
+			++i;
+			if ((rising && current >= end) || (!rising && current <= end))
+			{
+				current = end;
+				ended = true;
+				break;
+			}
+			level = current;
+		}
+	});
+	oscillator.phase = phase;
+	oscillator.modified = true;
+	slope.current = current;
+	slope.cachedValue = current;
+	slope.modified = false;
+	envelope.modified = true;
+	modified = true;
+	if (ended)
+	{
+		slope.running = false;
+		envelope.state = EnvelopeSlope::Finished;
+		envelope.level = 0.f;
+		envelope.running = false;
+		state = Idle;
+	}
+	else
+		envelope.level = level;
+	return i;
+}
+
 int32_t Voice::renderRun (float* mix, int32_t count, int32_t wave)
 {
 	// What oscillator.output() and envelope.output() would return: both are
 	// marked modified whenever their phase or level moves.
 	if (oscillator.owner == nullptr)
 		wave = -1;
-	for (int32_t i = 0; i < count; ++i)
+	int32_t i = 0;
+	while (i < count)
 	{
+		if (state != Idle && !glide.running && envelope.running)
+		{
+			if (envelope.state == EnvelopeSlope::Fade)
+			{
+				Voice* self = this;
+				renderFades (&self, 1, mix + i, count - i, wave);
+				return count;
+			}
+			if (envelope.state == EnvelopeSlope::Release && envelope.releaseSlope.running)
+			{
+				i = renderRelease (mix, i, count, wave);
+				if (state == Idle)
+					return i;
+				continue;
+			}
+		}
 		if (state != Idle)
 			mix[i] += Oscillator::waveAt (wave, oscillator.phase) * envelope.level;
 		process ();
+		++i;
 		if (state == Idle)
-			return i + 1;
+			return i;
 	}
 	return count;
 }

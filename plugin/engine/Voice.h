@@ -43,6 +43,17 @@ public:
 	// sample at whose advance the voice falls idle; returns the samples advanced.
 	int32_t renderRun (float* mix, int32_t count, int32_t wave);
 
+	// True when the voice fades through the whole of the next stretch, its glide
+	// at rest: it cannot fall idle there, and renderFades may render it.
+	bool fadesSteadily () const
+	{
+		return state != Idle && !glide.running && envelope.running && envelope.state == EnvelopeSlope::Fade;
+	}
+	static constexpr int32_t maxFadeLanes = 4;
+	// renderRun for 1 to maxFadeLanes voices that fade steadily, neighbours on one
+	// list in list order, rendered side by side with the same sums.
+	static void renderFades (Voice* const* group, int32_t lanes, float* mix, int32_t count, int32_t wave);
+
 	// Starts the note or re-pitches the voice. `retrigger` restarts the envelope,
 	// `allowGlide` glides from the pitch now sounding when portamento is on,
 	// `resetPhase` starts the waveform at its beginning. Notes outside 0..127 are
@@ -74,6 +85,9 @@ public:
 
 private:
 	void refreshBendRatio ();
+	// renderRun for samples from .. count - 1 while the envelope releases (up to the
+	// sample at which it ends), the glide at rest.
+	int32_t renderRelease (float* mix, int32_t from, int32_t count, int32_t wave);
 };
 
 } // namespace KorvelVst

@@ -250,12 +250,34 @@ void VoiceProcessor::renderRun (int32_t start, int32_t end, float* left, float* 
 	for (VoiceLink* list : {&releasedVoices, &activeVoices})
 	{
 		float* sum = list == &releasedVoices ? releasedSum : activeSum;
-		for (Voice* voice = list->head; voice != nullptr; voice = voice->next)
+		// Neighbours that fade steadily render side by side.
+		Voice* group[Voice::maxFadeLanes];
+		int32_t lanes = 0;
+		for (Voice* voice = list->head; voice != nullptr;)
 		{
-			const int32_t advanced = voice->renderRun (sum, count, wave);
-			if (voice->state == Voice::Idle && finishedCount < finished.size ())
-				finished[finishedCount++] = {advanced, voice};
+			Voice* following = voice->next;
+			if (voice->fadesSteadily ())
+			{
+				group[lanes++] = voice;
+				if (lanes == Voice::maxFadeLanes)
+				{
+					Voice::renderFades (group, lanes, sum, count, wave);
+					lanes = 0;
+				}
+			}
+			else
+			{
+				if (lanes > 0)
+					Voice::renderFades (group, lanes, sum, count, wave);
+				lanes = 0;
+				const int32_t advanced = voice->renderRun (sum, count, wave);
+				if (voice->state == Voice::Idle && finishedCount < finished.size ())
+					finished[finishedCount++] = {advanced, voice};
+			}
+			voice = following;
 		}
+		if (lanes > 0)
+			Voice::renderFades (group, lanes, sum, count, wave);
 		list->modified = true;
 	}
 	for (int32_t i = 0; i < count; ++i)
