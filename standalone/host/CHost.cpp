@@ -539,8 +539,12 @@ bool CHost::openAudioDevice (Quell::DeviceType type, const char16_t* name)
 			if (entry && wanted == entry)
 				device.reset (named->createDevice (i));
 		}
+		// A named device that cannot be opened leaves the choice to the search.
+		if (device && !prepareDevice ())
+			closeAudioDevice ();
 	}
-	if (!device)
+	const bool searched = !device;
+	if (searched)
 	{
 		Log::Write (u"オーディオドライバを列挙します。");
 		const Quell::DeviceListEntry lists[] = {
@@ -558,7 +562,7 @@ bool CHost::openAudioDevice (Quell::DeviceType type, const char16_t* name)
 			device.reset (best->createDevice (deviceSearch.bestIndex));
 		}
 	}
-	if (device && !prepareDevice ())
+	if (searched && device && !prepareDevice ())
 		closeAudioDevice ();
 	if (device)
 		deviceMidi = Quell::DeviceMidiInput::attach (device.get (), deviceMidiMessages);

@@ -147,6 +147,20 @@ TEST_F (HostAudioTest, NamedDeviceIsTakenAndAMissingNameFallsBackToTheSearch)
 	EXPECT_EQ (std::u16string (host->currentDevice ()->getName ()), u"Speakers");
 }
 
+TEST_F (HostAudioTest, ANamedDeviceThatDoesNotOpenFallsBackToTheSearch)
+{
+	FakeDeviceSpec broken = device48k (u"Broken");
+	broken.opens = false;
+	makeHost (KORVEL_TEST_MODULE, {broken, device48k (u"Speakers")});
+	ASSERT_TRUE (host->openAudioDevice (Quell::kDeviceTypeSystem, u"Broken"));
+	EXPECT_EQ (std::u16string (host->currentDevice ()->getName ()), u"Speakers");
+	EXPECT_TRUE (containsInOrder (logLines (), {"オーディオドライバをロードします : Broken", "ロード失敗。",
+	                                            "オーディオドライバを列挙します。",
+	                                            "オーディオドライバをロードします : Speakers",
+	                                            "オーディオ出力を開始しました。"}));
+	EXPECT_TRUE (shell.messages.empty ());
+}
+
 TEST_F (HostAudioTest, FailuresWhileOpeningAreLoggedAndCloseTheDevice)
 {
 	// A device that opens during the search but not afterwards.
