@@ -70,6 +70,12 @@ xdotool windowfocus --sync "$main"; xdotool key alt+c; sleep 0.3; xdotool key Re
 dialog=$(wait_for_window "オーディオドライバ設定") || fail "no dialog"
 sleep 0.5
 import -window "$dialog" "$scratch/dialog-opened.png"
+# As it looks when opened on the system device (within a tolerance for fonts).
+reference=$(dirname "$0")/../data/standalone/driver-settings-dialog.png
+difference=$(compare -metric AE -fuzz 10% "$reference" "$scratch/dialog-opened.png" null: 2>&1)
+size=$(identify -format '%w*%h' "$reference")
+[[ "$difference" =~ ^[0-9]+$ ]] || fail "the dialog's picture cannot be compared: $difference"
+(( difference * 100 <= size )) || fail "the dialog differs from its reference in $difference of $((size)) pixels"
 click_at 140 27                  # "JACKドライバ"
 click_at 236 122                 # the slider's right end
 import -window "$dialog" "$scratch/dialog-jack.png"
