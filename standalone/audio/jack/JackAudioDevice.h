@@ -59,6 +59,7 @@ public:
 	// Called at the start of every cycle from start() on; set or clear it while
 	// the device is not running. Null for none.
 	void setCycleHook (IJackCycleHook* hook) { cycleHook.store (hook, std::memory_order_release); }
+	IJackCycleHook* currentCycleHook () const { return cycleHook.load (std::memory_order_acquire); }
 	// The full names of the two output ports ("Kor-Vel:out_left"), empty before prepare.
 	std::string leftPortName () const;
 	std::string rightPortName () const;

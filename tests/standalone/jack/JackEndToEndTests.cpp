@@ -22,15 +22,19 @@ namespace {
 using namespace Quell;
 using namespace std::chrono_literals;
 
-// Counts the process thread's allocations from the second cycle on.
+// Counts the process thread's allocations from the second cycle on, the whole
+// cycle included: the hook it stands before (MIDI input), the host's block.
 struct AllocationsPerCycle : IJackCycleHook
 {
-	void onCycle (jack_nframes_t) override
+	void onCycle (jack_nframes_t frames) override
 	{
 		if (cycles++ > 0)
 			allocations += AllocationCounter::stopOnThisThread ();
 		AllocationCounter::startOnThisThread ();
+		if (next)
+			next->onCycle (frames);
 	}
+	IJackCycleHook* next = nullptr;
 	std::atomic<long> cycles {0}, allocations {0};
 };
 
@@ -86,6 +90,8 @@ TEST_F (JackEndToEnd, PlaysTheNoteIntoJackAtItsPitchAndReopensWhenTheServerChang
 	auto* jack = static_cast<CJackAudioDevice*> (host->currentDevice ());
 	EXPECT_EQ (host->currentBlockSize (), 256);
 	AllocationsPerCycle counter;
+	counter.next = jack->currentCycleHook ();
+	EXPECT_NE (counter.next, nullptr) << "no MIDI input on the driver's client";
 	jack->setCycleHook (&counter);
 
 	ASSERT_TRUE (host->loadVstPlugin ());
