@@ -4,6 +4,10 @@
 
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KorvelVst {
 
 namespace {
@@ -92,11 +96,91 @@ void withWave (int32_t wave, Body&& body)
 // objects would hold afterwards (levels, caches, flags) is written back.
 namespace {
 
-// Up to four fading voices side by side: their phase chains are independent, so
+// Up to eight fading voices side by side: their phase chains are independent, so
 // the processor overlaps them, while each sample still receives the voices'
-// values one after the other in list order.
+// values one after the other in list order. The arrays hold maxFadeLanes
+// entries; lanes beyond `Lanes` are computed but never added.
+#if defined(__SSE2__)
+
+// Four lanes at once. SSE2's adds, multiplies, compares and conversions round
+// exactly as their scalar forms, so each lane computes what Oscillator::wrapPhase,
+// Oscillator::waveAt and the fade's step compute.
+__m128 blend (__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+	return _mm_or_ps (_mm_and_ps (mask, whenSet), _mm_andnot_ps (mask, otherwise));
+}
+
+__m128 wrapPhases (__m128 value)
+{
+	const __m128 sign = _mm_set1_ps (-0.f);
+	const __m128 small = _mm_cmplt_ps (_mm_andnot_ps (sign, value), _mm_set1_ps (8388608.f));
+	const __m128 truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (value));
+	const __m128 whole = blend (small, _mm_or_ps (_mm_andnot_ps (sign, truncated), _mm_and_ps (sign, value)), value);
+	const __m128 fraction = _mm_sub_ps (value, whole);
+	const __m128 zero = _mm_setzero_ps ();
+	const __m128 raised = _mm_and_ps (_mm_cmplt_ps (fraction, zero), _mm_add_ps (fraction, _mm_set1_ps (1.f)));
+	return blend (_mm_cmpge_ps (fraction, zero), fraction, raised);
+}
+
+template <int32_t Wave>
+__m128 wavesAt (__m128 p)
+{
+	if constexpr (Wave == Oscillator::Saw)
+		return _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (2.f), p), _mm_set1_ps (1.f));
+	else if constexpr (Wave == Oscillator::Square)
+		return blend (_mm_cmplt_ps (p, _mm_set1_ps (0.5f)), _mm_set1_ps (1.f), _mm_set1_ps (-1.f));
+	else if constexpr (Wave == Oscillator::Triangle)
+	{
+		const __m128 four = _mm_mul_ps (_mm_set1_ps (4.f), p);
+		return blend (_mm_cmplt_ps (p, _mm_set1_ps (0.25f)), four,
+		               blend (_mm_cmplt_ps (p, _mm_set1_ps (0.75f)), _mm_sub_ps (_mm_set1_ps (2.f), four),
+		                       _mm_sub_ps (four, _mm_set1_ps (4.f))));
+	}
+	else
+		return _mm_setzero_ps (); // an unknown wave type is silent
+}
+
 template <int32_t Wave, int32_t Lanes>
-void fadeLanes (float* mix, int32_t count, float* phase, const float* increment, float* level, float* current,
+void fadeVectorLanes (float* mix, int32_t count, float* phase, const float* increment, float* level, float* current,
+                const float* factor)
+{
+	constexpr int32_t vectors = (Lanes + 3) / 4;
+	__m128 phases[vectors], steps[vectors], levels[vectors], currents[vectors], factors[vectors];
+	for (int32_t v = 0; v < vectors; ++v)
+	{
+		phases[v] = _mm_loadu_ps (phase + 4 * v);
+		steps[v] = _mm_loadu_ps (increment + 4 * v);
+		levels[v] = _mm_loadu_ps (level + 4 * v);
+		currents[v] = _mm_loadu_ps (current + 4 * v);
+		factors[v] = _mm_loadu_ps (factor + 4 * v);
+	}
+	for (int32_t i = 0; i < count; ++i)
+	{
+		alignas (16) float values[4 * vectors];
+		for (int32_t v = 0; v < vectors; ++v)
+		{
+			_mm_store_ps (values + 4 * v, _mm_mul_ps (wavesAt<Wave> (phases[v]), levels[v]));
+			phases[v] = wrapPhases (_mm_add_ps (phases[v], steps[v]));
+			currents[v] = _mm_mul_ps (currents[v], factors[v]);
+			levels[v] = currents[v];
+		}
+		float sum = mix[i];
+		for (int32_t lane = 0; lane < Lanes; ++lane)
+			sum += values[lane];
+		mix[i] = sum;
+	}
+	for (int32_t v = 0; v < vectors; ++v)
+	{
+		_mm_storeu_ps (phase + 4 * v, phases[v]);
+		_mm_storeu_ps (level + 4 * v, levels[v]);
+		_mm_storeu_ps (current + 4 * v, currents[v]);
+	}
+}
+
+#endif
+
+template <int32_t Wave, int32_t Lanes>
+void fadeScalarLanes (float* mix, int32_t count, float* phase, const float* increment, float* level, float* current,
                 const float* factor)
 {
 	for (int32_t i = 0; i < count; ++i)
@@ -113,12 +197,30 @@ void fadeLanes (float* mix, int32_t count, float* phase, const float* increment,
 	}
 }
 
+
+template <int32_t Wave, int32_t Lanes>
+void fadeLanes (float* mix, int32_t count, float* phase, const float* increment, float* level, float* current,
+                const float* factor)
+{
+#if defined(__SSE2__)
+	// One or two voices keep the scalar loop: a vector of mostly unused lanes costs
+	// more. So does the sine, whose table points would be fetched lane by lane.
+	if constexpr (Lanes > 2 && Wave != Oscillator::Sine)
+	{
+		fadeVectorLanes<Wave, Lanes> (mix, count, phase, increment, level, current, factor);
+		return;
+	}
+#endif
+	fadeScalarLanes<Wave, Lanes> (mix, count, phase, increment, level, current, factor);
+}
+
 } // namespace
 
 void Voice::renderFades (Voice* const* group, int32_t lanes, float* mix, int32_t count, int32_t wave)
 {
-	float phase[maxFadeLanes], increment[maxFadeLanes], level[maxFadeLanes], current[maxFadeLanes],
-	    factor[maxFadeLanes];
+	// Unused lanes stand still at silence.
+	float phase[maxFadeLanes] {}, increment[maxFadeLanes] {}, level[maxFadeLanes] {}, current[maxFadeLanes] {},
+	    factor[maxFadeLanes] {};
 	for (int32_t lane = 0; lane < lanes; ++lane)
 	{
 		const Voice& voice = *group[lane];
@@ -145,8 +247,20 @@ void Voice::renderFades (Voice* const* group, int32_t lanes, float* mix, int32_t
 			case 3:
 				fadeLanes<decltype (type)::value, 3> (mix, count, phase, increment, level, current, factor);
 				break;
-			default:
+			case 4:
 				fadeLanes<decltype (type)::value, 4> (mix, count, phase, increment, level, current, factor);
+				break;
+			case 5:
+				fadeLanes<decltype (type)::value, 5> (mix, count, phase, increment, level, current, factor);
+				break;
+			case 6:
+				fadeLanes<decltype (type)::value, 6> (mix, count, phase, increment, level, current, factor);
+				break;
+			case 7:
+				fadeLanes<decltype (type)::value, 7> (mix, count, phase, increment, level, current, factor);
+				break;
+			default:
+				fadeLanes<decltype (type)::value, 8> (mix, count, phase, increment, level, current, factor);
 				break;
 		}
 	});

@@ -49,7 +49,7 @@ public:
 	{
 		return state != Idle && !glide.running && envelope.running && envelope.state == EnvelopeSlope::Fade;
 	}
-	static constexpr int32_t maxFadeLanes = 4;
+	static constexpr int32_t maxFadeLanes = 8;
 	// renderRun for 1 to maxFadeLanes voices that fade steadily, neighbours on one
 	// list in list order, rendered side by side with the same sums.
 	static void renderFades (Voice* const* group, int32_t lanes, float* mix, int32_t count, int32_t wave);
