@@ -12,6 +12,10 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#if defined(KORVEL_TEST_X11_VIEW)
+#include <X11/Xlib.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,16 +59,56 @@ public:
 	tresult PLUGIN_API attached (void* parent, FIDString type) SMTG_OVERRIDE
 	{
 		trace (std::string ("view attached ") + type);
+#if defined(KORVEL_TEST_X11_VIEW)
+		// A real X child in the host's editor area, kept painted by a timer of
+		// the host's run loop.
+		if (std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0 && (display = XOpenDisplay (nullptr)))
+		{
+			child = XCreateSimpleWindow (display, reinterpret_cast<Window> (parent), 0, 0, 400, 300, 0, 0, 0x3366CC);
+			XMapWindow (display, child);
+			XFlush (display);
+			if (plugFrame && plugFrame->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&runLoop)) == kResultOk)
+				runLoop->registerTimer (&ticker, 20);
+		}
+#endif
 		return CPluginView::attached (parent, type);
 	}
 	tresult PLUGIN_API removed () SMTG_OVERRIDE
 	{
 		trace ("view removed");
+#if defined(KORVEL_TEST_X11_VIEW)
+		if (runLoop)
+		{
+			runLoop->unregisterTimer (&ticker);
+			runLoop->release ();
+			runLoop = nullptr;
+			trace ("timer ticks " + std::to_string (ticker.ticks));
+		}
+		if (display)
+		{
+			XDestroyWindow (display, child);
+			XCloseDisplay (display);
+			display = nullptr;
+		}
+#endif
 		return CPluginView::removed ();
 	}
 
 private:
 	bool resizable;
+#if defined(KORVEL_TEST_X11_VIEW)
+	struct Ticker : Linux::ITimerHandler
+	{
+		void PLUGIN_API onTimer () SMTG_OVERRIDE { ++ticks; }
+		tresult PLUGIN_API queryInterface (const TUID, void**) SMTG_OVERRIDE { return kNoInterface; }
+		uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return 1; }
+		uint32 PLUGIN_API release () SMTG_OVERRIDE { return 1; }
+		int ticks = 0;
+	} ticker;
+	Display* display = nullptr;
+	Window child = 0;
+	Linux::IRunLoop* runLoop = nullptr;
+#endif
 };
 
 class TestController : public EditController

@@ -4,11 +4,14 @@
 # open, File > Exit ends it with exit code 0 and the log holds the load and
 # unload lines in order. Without the plug-in file it shows its message and
 # still exits with 0.
-# Usage: program_window_test.sh PROGRAM_FOLDER SCRATCH [EDITOR_REFERENCE_PNG]
+# With a test module in the plug-in's place whose view embeds an X window, that
+# window shows inside the editor area and the view's run-loop timer ticks.
+# Usage: program_window_test.sh PROGRAM_FOLDER SCRATCH [EMBEDDING_TEST_MODULE] [EDITOR_REFERENCE_PNG]
 set -u
 program_folder=$1
 scratch=$2
-reference=${3:-}
+embedding_module=${3:-}
+reference=${4:-}
 rm -rf "$scratch"; mkdir -p "$scratch/home"
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
 unset XDG_DOCUMENTS_DIR
@@ -31,7 +34,7 @@ fail() { echo "FAIL: $*"; [[ -f "$log" ]] && sed 's/^/  log: /' "$log"; exit 1; 
 display=""
 for n in $(seq $((200 + RANDOM % 200)) 420); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   # Our own server must be the one answering (another user's may hold the number).
   for _ in $(seq 50); do
@@ -138,4 +141,36 @@ grep -q 'CHost::loadVstPlugin() : LoadLibrary() : VST3/Korvel.vst3 : 0x00000002'
 grep -q 'VSTiプラグインを読み込めませんでした : VST3/Korvel.vst3' "$log" || fail "no failure line"
 (( dialogs >= 1 )) || fail "no message shown"
 echo "without plug-in: exit 0, $dialogs dialog(s)"
+
+# 3. A view that embeds its own X window, attached with X11EmbedWindowID.
+if [[ -n "$embedding_module" ]]; then
+  embed=$scratch/embed; bundle=$embed/VST3/Korvel.vst3/Contents/x86_64-linux
+  mkdir -p "$bundle"; cp "$program_folder/Korvel" "$embed/"; cp "$embedding_module" "$bundle/Korvel.so"
+  export KORVEL_TEST_TRACE=$scratch/embed-trace.txt; rm -f "$KORVEL_TEST_TRACE"
+  "$embed/Korvel" & pid=$!
+  main=$(wait_for_window Kor-Vel $pid) || fail "no main window with the embedding view"
+  # The view is 400 x 300 above the 30-pixel strip; the menu bar takes the rest.
+  colour=""
+  for _ in $(seq 30); do
+    import -window "$main" "$scratch/embed.png" 2>/dev/null || { sleep 0.1; continue; }
+    y=$(( $(identify -format '%h' "$scratch/embed.png") - 30 - 150 ))
+    colour=$(convert "$scratch/embed.png" -format "%[hex:p{200,$y}]" info: 2>/dev/null)
+    [[ "${colour^^}" == 3366CC* ]] && break
+    sleep 0.1
+  done
+  [[ "${colour^^}" == 3366CC* ]] || { kill $pid; fail "the embedded view's colour is missing (found $colour)"; }
+  before=$(popups)
+  xdotool windowfocus --sync "$main"; xdotool key alt+f
+  popup_opened "$before" || { kill $pid; fail "file menu did not open over the embedding view"; }
+  xdotool key x
+  for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && { kill $pid; fail "the program with the embedding view did not end"; }
+  wait $pid; code=$?
+  (( code == 0 )) || fail "exit code $code with the embedding view"
+  grep -q 'view attached X11EmbedWindowID' "$KORVEL_TEST_TRACE" || fail "view not attached as X11EmbedWindowID"
+  ticks=$(sed -n 's/^timer ticks //p' "$KORVEL_TEST_TRACE")
+  grep -q 'view removed' "$KORVEL_TEST_TRACE" && (( ${ticks:-0} >= 3 )) ||
+    fail "view not removed or its run-loop timer did not tick ($(cat "$KORVEL_TEST_TRACE"))"
+  echo "embedding view: colour $colour in the editor area, $ticks timer ticks, exit 0"
+fi
 echo PASS

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 display=""
 for n in $(seq $((420 + RANDOM % 200)) 640); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do
     kill -0 $xvfb 2>/dev/null || break
