@@ -136,6 +136,33 @@ __m128 wavesAt (__m128 p)
 		               blend (_mm_cmplt_ps (p, _mm_set1_ps (0.75f)), _mm_sub_ps (_mm_set1_ps (2.f), four),
 		                       _mm_sub_ps (four, _mm_set1_ps (4.f))));
 	}
+	else if constexpr (Wave == Oscillator::Sine)
+	{
+		// LinearInterpol::valueAt on four lanes. The table points are fetched one
+		// by one; lanes that do not interpolate fetch from the start of the table.
+		const LinearInterpol& table = sineTable;
+		const float* points = table.points.data ();
+		const auto last = static_cast<int32_t> (table.points.size ()) - 1;
+		const __m128 position = _mm_mul_ps (_mm_sub_ps (p, _mm_set1_ps (table.x0)), _mm_set1_ps (table.scale));
+		const __m128i index = _mm_cvttps_epi32 (position);
+		const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (index));
+		const __m128i inside = _mm_and_si128 (_mm_cmpgt_epi32 (index, _mm_set1_epi32 (-1)),
+		                                      _mm_cmplt_epi32 (index, _mm_set1_epi32 (last)));
+		const __m128i safe = _mm_and_si128 (index, inside);
+		const int32_t i0 = _mm_cvtsi128_si32 (safe);
+		const int32_t i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (safe, 0x55));
+		const int32_t i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (safe, 0xAA));
+		const int32_t i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (safe, 0xFF));
+		const __m128 left = _mm_set_ps (points[i3], points[i2], points[i1], points[i0]);
+		const __m128 right = _mm_set_ps (points[i3 + 1], points[i2 + 1], points[i1 + 1], points[i0 + 1]);
+		const __m128 between = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.f), fraction), left),
+		                                   _mm_mul_ps (fraction, right));
+		const __m128 back = _mm_set1_ps (table.points.back ());
+		const __m128 beyond = _mm_castsi128_ps (_mm_cmpgt_epi32 (index, _mm_set1_epi32 (last - 1)));
+		__m128 value = blend (beyond, back, between);
+		value = blend (_mm_cmpge_ps (p, _mm_set1_ps (table.x1)), back, value);
+		return blend (_mm_cmpgt_ps (p, _mm_set1_ps (table.x0)), value, _mm_set1_ps (table.points.front ()));
+	}
 	else
 		return _mm_setzero_ps (); // an unknown wave type is silent
 }
@@ -203,9 +230,8 @@ void fadeLanes (float* mix, int32_t count, float* phase, const float* increment,
                 const float* factor)
 {
 #if defined(__SSE2__)
-	// One or two voices keep the scalar loop: a vector of mostly unused lanes costs
-	// more. So does the sine, whose table points would be fetched lane by lane.
-	if constexpr (Lanes > 2 && Wave != Oscillator::Sine)
+	// One or two voices keep the scalar loop: a vector of mostly unused lanes costs more.
+	if constexpr (Lanes > 2)
 	{
 		fadeVectorLanes<Wave, Lanes> (mix, count, phase, increment, level, current, factor);
 		return;
