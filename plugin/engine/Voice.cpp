@@ -210,17 +210,33 @@ template <int32_t Wave, int32_t Lanes>
 void fadeScalarLanes (float* mix, int32_t count, float* phase, const float* increment, float* level, float* current,
                 const float* factor)
 {
+	// In locals, which the stores into mix cannot touch, so they stay in registers.
+	float phases[Lanes], steps[Lanes], levels[Lanes], currents[Lanes], factors[Lanes];
+	for (int32_t lane = 0; lane < Lanes; ++lane)
+	{
+		phases[lane] = phase[lane];
+		steps[lane] = increment[lane];
+		levels[lane] = level[lane];
+		currents[lane] = current[lane];
+		factors[lane] = factor[lane];
+	}
 	for (int32_t i = 0; i < count; ++i)
 	{
 		float sum = mix[i];
 		for (int32_t lane = 0; lane < Lanes; ++lane)
 		{
-			sum += Oscillator::waveAt (Wave, phase[lane]) * level[lane];
-			phase[lane] = Oscillator::wrapPhase (phase[lane] + increment[lane]);
-			current[lane] *= factor[lane];
-			level[lane] = current[lane];
+			sum += Oscillator::waveAt (Wave, phases[lane]) * levels[lane];
+			phases[lane] = Oscillator::wrapPhase (phases[lane] + steps[lane]);
+			currents[lane] *= factors[lane];
+			levels[lane] = currents[lane];
 		}
 		mix[i] = sum;
+	}
+	for (int32_t lane = 0; lane < Lanes; ++lane)
+	{
+		phase[lane] = phases[lane];
+		level[lane] = levels[lane];
+		current[lane] = currents[lane];
 	}
 }
 
