@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -130,6 +131,25 @@ TEST_F (OscillatorTest, PhaseStaysInItsCycleForAnyIncrement)
 	EXPECT_EQ (Oscillator::wrapPhase (std::nanf ("")), 0.f);
 	setWave (Oscillator::Sine);
 	EXPECT_EQ (valueAtPhase (std::nanf ("")), 0.f) << "the first point of the table, not an index from NaN";
+}
+
+// The wrap truncates by integer conversion where that is exact; it must give the
+// bits that the library's trunc gives, signed zeros and the edges of the
+// conversion's range included.
+TEST (OscillatorWrap, SameBitsAsTruncation)
+{
+	const float values[] = {0.f,          -0.f,         1e-40f,       -1e-40f,     0.99999994f,  1.f,
+	                        -0.3f,        -1.f,         -2.75f,       3.5f,        8388607.5f,   -8388607.5f,
+	                        8388608.f,    -8388608.f,   16777217.f,   3e9f,        -3e9f,        1e38f,
+	                        -std::numeric_limits<float>::infinity ()};
+	for (const float value : values)
+	{
+		float expected = value - std::trunc (value);
+		if (!(expected >= 0.f))
+			expected = expected < 0.f ? expected + 1.f : 0.f;
+		const float wrapped = Oscillator::wrapPhase (value);
+		EXPECT_EQ (0, std::memcmp (&expected, &wrapped, sizeof (float))) << value;
+	}
 }
 
 } // namespace
