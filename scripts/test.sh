@@ -87,8 +87,11 @@ else
 fi
 
 step "Windows build"
+# The UI description reader: Debian's pugixml source, built with the rest.
+pugixml_dir=$(scripts/fetch-pugixml.sh build/third-party)
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_WERROR=ON -DKORVEL_BENCH=OFF >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_WERROR=ON -DKORVEL_BENCH=OFF \
+  -DKORVEL_PUGIXML_SOURCE_DIR="$pugixml_dir" >/dev/null
 cmake --build build/windows -j"$jobs"
 
 step "Windows tests under Wine"

@@ -5,6 +5,7 @@
 #include "params/GlobalParameterState.h"
 #include "params/ParameterTable.h"
 #include "params/ProcessorMessages.h"
+#include "editor/KorvelEditor.h"
 #include "diagnostics/DebugLog.h"
 
 #include <cstring>
@@ -117,9 +118,10 @@ tresult PLUGIN_API KorvelEditController::setComponentState (IBStream* state)
 IPlugView* PLUGIN_API KorvelEditController::createView (FIDString name)
 {
 	Quell::DebugLog::Write (u"KorvelEditController::createView()");
-	// The editor view ("editor") is not built yet; no other view type exists.
-	(void)name;
-	return nullptr;
+	if (!name || std::strcmp (name, "editor") != 0 || !EditorPlatform::available ())
+		return nullptr;
+	auto* editor = new (std::nothrow) KorvelEditor (this);
+	return editor ? static_cast<IPlugView*> (editor) : nullptr;
 }
 
 tresult PLUGIN_API KorvelEditController::getParamStringByValue (ParamID tag, ParamValue valueNormalized,

@@ -1,0 +1,345 @@
+#include "editor/CParamDisplayEx.h"
+
+#include "Frame.h"
+#include "TextEdit.h"
+
+#include "diagnostics/DebugLog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace KorvelVst {
+
+using namespace KorvelUi;
+
+namespace {
+constexpr float kDragPixels = 200.f;
+bool zoomWarningWritten = false;
+} // namespace
+
+CParamDisplayEx::CParamDisplayEx (const CRect& size) : CParamDisplay (size)
+{
+	setWantsFocus (true);
+}
+
+CParamDisplayEx::~CParamDisplayEx ()
+{
+	// A view that goes away while typing keeps what was typed, unless Escape
+	// was pressed.
+	if (textEdit)
+		endTextEntry ();
+}
+
+void CParamDisplayEx::setZoomFactor (float zoom)
+{
+	zoomFactor = zoom;
+}
+
+float CParamDisplayEx::effectiveZoom () const
+{
+	// A zoom factor of zero or below (what a non-numeric attribute reads as)
+	// would make fine steps infinite or reversed: such a factor counts as 1.
+	if (zoomFactor > 0.f && std::isfinite (zoomFactor))
+		return zoomFactor;
+	if (!zoomWarningWritten)
+	{
+		zoomWarningWritten = true;
+		Quell::DebugLog::Write (u"CParamDisplayEx::setZoomFactor()", u"zoom factor not above 0, 1 is used");
+	}
+	return 1.f;
+}
+
+float CParamDisplayEx::rateFor (std::uint32_t buttons) const
+{
+	const float pixels = (buttons & Buttons::kShift) ? effectiveZoom () * kDragPixels : kDragPixels;
+	return (getMax () - getMin ()) / pixels;
+}
+
+MouseResult CParamDisplayEx::onMouseDown (CPoint where, std::uint32_t buttons)
+{
+	if (textEdit)
+	{
+		// Clicks inside the entry place the caret; they belong to the entry.
+		if (getViewSize ().pointInside (where))
+		{
+			textEdit->onMouseDown (frameRect ().origin () + (where - getViewSize ().origin ()), buttons);
+			invalid ();
+			return MouseResult::Handled;
+		}
+		return MouseResult::NotHandled;
+	}
+	if ((buttons & Buttons::kAllMouseButtons) != Buttons::kLButton)
+		return MouseResult::NotHandled;
+	if (buttons & Buttons::kDoubleClick)
+	{
+		openTextEntry ();
+		return MouseResult::HandledDontNeedMovedOrUp;
+	}
+	beginEdit ();
+	if (checkDefaultValue (buttons))
+	{
+		endEdit ();
+		return MouseResult::HandledDontNeedMovedOrUp;
+	}
+	dragStart = lastPoint = where;
+	dragButtons = buttons;
+	dragStartValue = getValue ();
+	valuePerPixel = rateFor (buttons);
+	onMouseMoved (where, buttons);
+	return MouseResult::Handled;
+}
+
+MouseResult CParamDisplayEx::onMouseMoved (CPoint where, std::uint32_t buttons)
+{
+	if (textEdit)
+	{
+		if (buttons & Buttons::kLButton)
+		{
+			textEdit->onMouseMoved (frameRect ().origin () + (where - getViewSize ().origin ()));
+			invalid ();
+		}
+		return MouseResult::Handled;
+	}
+	if (!isEditing ())
+		return MouseResult::NotHandled;
+	if (where == lastPoint)
+		return MouseResult::Handled;
+	lastPoint = where;
+	const auto dy = static_cast<float> (dragStart.y - where.y);
+	if (buttons != dragButtons)
+	{
+		// Shift pressed or released: the speed changes from here on, without
+		// the value jumping.
+		const float rate = rateFor (buttons);
+		dragStartValue += (valuePerPixel - rate) * dy;
+		valuePerPixel = rate;
+		dragButtons = buttons;
+	}
+	const float before = getValue ();
+	setValue (dragStartValue + valuePerPixel * dy);
+	if (getValue () != before)
+	{
+		invalid ();
+		valueChanged ();
+	}
+	return MouseResult::Handled;
+}
+
+MouseResult CParamDisplayEx::onMouseUp (CPoint, std::uint32_t)
+{
+	if (textEdit)
+		return MouseResult::Handled;
+	if (!isEditing ())
+		return MouseResult::NotHandled;
+	endEdit ();
+	return MouseResult::Handled;
+}
+
+void CParamDisplayEx::step (float amount)
+{
+	const float before = getValue ();
+	setValueNormalized (getValueNormalized () + amount);
+	if (getValue () != before)
+	{
+		invalid ();
+		beginEdit ();
+		valueChanged ();
+		endEdit ();
+	}
+}
+
+bool CParamDisplayEx::onWheel (CPoint, float distance, std::uint32_t buttons)
+{
+	if (textEdit || !getMouseEnabled ())
+		return false;
+	float amount = distance * getWheelInc ();
+	if (buttons & Buttons::kShift)
+		amount *= 0.1f;
+	step (amount);
+	return true;
+}
+
+bool CParamDisplayEx::onKeyDown (const KeyEvent& key)
+{
+	if (textEdit)
+	{
+		if (key.key == VirtualKey::Escape || key.key == VirtualKey::Return)
+		{
+			if (key.key == VirtualKey::Escape)
+				editCancelled = true;
+			if (CFrame* frame = getFrame (); frame && frame->getFocusView () == this)
+				frame->setFocusView (nullptr);
+			else
+				endTextEntry ();
+			return true;
+		}
+		const bool used = textEdit->onKey (key);
+		if (used)
+			invalid ();
+		return used;
+	}
+	float direction = 0.f;
+	switch (key.key)
+	{
+		case VirtualKey::Up:
+		case VirtualKey::Right: direction = 1.f; break;
+		case VirtualKey::Down:
+		case VirtualKey::Left: direction = -1.f; break;
+		default: return false;
+	}
+	float amount = direction * getWheelInc ();
+	if (key.modifiers & Buttons::kShift)
+		amount *= 0.1f;
+	step (amount);
+	return true;
+}
+
+std::string CParamDisplayEx::initialText () const
+{
+	std::string text = displayText ();
+	if (!text.empty ())
+		return text;
+	char buffer[256];
+	std::snprintf (buffer, sizeof (buffer), "%.*f", getPrecision (), static_cast<double> (getValue ()));
+	return buffer;
+}
+
+bool CParamDisplayEx::openTextEntry ()
+{
+	if (textEdit)
+		return true;
+	CFrame* frame = getFrame ();
+	if (!frame)
+		return false;
+	editCancelled = false;
+	CTextEdit::Style style;
+	style.font = getFont ();
+	style.fontColor = getFontColor ();
+	style.backColor = getBackColor ().isVisible () ? getBackColor () : CColor {255, 255, 255, 255};
+	style.align = getHoriAlign ();
+	style.inset = getTextInset ();
+	textEdit = std::make_unique<CTextEdit> (frameRect (), style, initialText ());
+	if (frame->getFocusView () != this)
+		frame->setFocusView (this);
+	textEdit->setPasteRequest ([frame] (std::function<void (const std::string&)> done) {
+		frame->requestClipboardText (std::move (done));
+	});
+	invalid ();
+	return true;
+}
+
+void CParamDisplayEx::looseFocus ()
+{
+	if (textEdit)
+		endTextEntry ();
+}
+
+void CParamDisplayEx::setViewSize (const CRect& size)
+{
+	CParamDisplay::setViewSize (size);
+	if (textEdit)
+		textEdit->setRect (frameRect ());
+}
+
+void CParamDisplayEx::endTextEntry ()
+{
+	const bool cancelled = editCancelled;
+	std::unique_ptr<CTextEdit> entry = std::move (textEdit);
+	editCancelled = false;
+	invalid ();
+	if (!cancelled)
+	{
+		// Text the parameter cannot read leaves the result at 0: the value goes
+		// to its minimum, as it always has.
+		double normalized = 0.0;
+		if (stringToValue)
+			stringToValue (entry->text (), normalized);
+		const float before = getValue ();
+		setValueNormalized (static_cast<float> (normalized));
+		if (getValue () != before)
+		{
+			invalid ();
+			beginEdit ();
+			valueChanged ();
+			endEdit ();
+		}
+	}
+	entry.reset ();
+	for (CView* view = getParent (); view; view = view->getParent ())
+	{
+		if (view->notify ("LooseFocus", this))
+			return;
+	}
+}
+
+void CParamDisplayEx::draw (CDrawContext& context)
+{
+	if (!textEdit)
+	{
+		CParamDisplay::draw (context);
+		return;
+	}
+	drawBackground (context);
+	// The entry lies in frame coordinates; the context is in the parent's.
+	const CPoint parentOrigin = frameRect ().origin () - getViewSize ().origin ();
+	context.save ();
+	context.translate (-parentOrigin.x, -parentOrigin.y);
+	textEdit->draw (context);
+	context.restore ();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+CParamDisplayExCreator creatorInstance;
+} // namespace
+
+CParamDisplayExCreator::CParamDisplayExCreator ()
+{
+	ViewFactory::global ().registerCreator (*this);
+}
+
+CParamDisplayExCreator::~CParamDisplayExCreator ()
+{
+	ViewFactory::global ().unregisterCreator (*this);
+}
+
+void CParamDisplayExCreator::ensureRegistered ()
+{
+	ViewFactory::global ().registerCreator (creatorInstance);
+}
+
+std::unique_ptr<CView> CParamDisplayExCreator::create (const UIAttributes&, UIBuildContext&) const
+{
+	return std::make_unique<CParamDisplayEx> (CRect {0, 0, 60, 20});
+}
+
+bool CParamDisplayExCreator::apply (CView& view, const UIAttributes& attributes, UIBuildContext&) const
+{
+	auto* display = dynamic_cast<CParamDisplayEx*> (&view);
+	if (!display)
+		return false;
+	if (const std::string* zoom = attributes.get ("zoom-factor"))
+		display->setZoomFactor (static_cast<float> (std::strtod (zoom->c_str (), nullptr)));
+	return true;
+}
+
+void CParamDisplayExCreator::attributeNames (std::vector<std::string>& names) const
+{
+	names.emplace_back ("zoom-factor");
+}
+
+bool CParamDisplayExCreator::attributeValue (const CView& view, std::string_view name, std::string& value) const
+{
+	const auto* display = dynamic_cast<const CParamDisplayEx*> (&view);
+	if (!display || name != "zoom-factor")
+		return false;
+	std::ostringstream text;
+	text << display->getZoomFactor ();
+	value = text.str ();
+	return true;
+}
+
+} // namespace KorvelVst

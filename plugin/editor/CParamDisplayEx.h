@@ -1,0 +1,88 @@
+// The value field under each knob: shows its parameter's text and takes input.
+// A vertical drag sweeps the range in 200 pixels (zoom factor times that with
+// Shift), the wheel and the arrow keys step it, a Control-click sets the
+// default, and a double click opens a text entry over it.
+#pragma once
+
+#include "ParamDisplay.h"
+#include "UIDescription.h"
+
+#include <memory>
+#include <string>
+
+namespace KorvelUi {
+class CTextEdit;
+}
+
+namespace KorvelVst {
+
+class CParamDisplayEx : public KorvelUi::CParamDisplay
+{
+public:
+	explicit CParamDisplayEx (const KorvelUi::CRect& size);
+	~CParamDisplayEx () override;
+
+	virtual void setZoomFactor (float zoom);
+	float getZoomFactor () const { return zoomFactor; }
+
+	// Reads typed text into a normalized value; without one, typed text sets 0.
+	using StringToValue = std::function<bool (const std::string& utf8, double& normalized)>;
+	void setStringToValue (StringToValue f) { stringToValue = std::move (f); }
+
+	bool isTyping () const { return textEdit != nullptr; }
+	KorvelUi::CTextEdit* getTextEdit () const { return textEdit.get (); }
+	// Opens the entry as a double click does; false when it cannot be opened.
+	bool openTextEntry ();
+
+	void draw (KorvelUi::CDrawContext& context) override;
+	KorvelUi::MouseResult onMouseDown (KorvelUi::CPoint where, std::uint32_t buttons) override;
+	KorvelUi::MouseResult onMouseMoved (KorvelUi::CPoint where, std::uint32_t buttons) override;
+	KorvelUi::MouseResult onMouseUp (KorvelUi::CPoint where, std::uint32_t buttons) override;
+	bool onWheel (KorvelUi::CPoint where, float distance, std::uint32_t buttons) override;
+	bool onKeyDown (const KorvelUi::KeyEvent& key) override;
+	void looseFocus () override;
+	void setViewSize (const KorvelUi::CRect& size) override;
+	bool isTypeOf (std::string_view className) const override
+	{
+		return className == "CParamDisplayEx" || CParamDisplay::isTypeOf (className);
+	}
+
+private:
+	float rateFor (std::uint32_t buttons) const;
+	float effectiveZoom () const;
+	void step (float amount);
+	void endTextEntry ();
+	std::string initialText () const;
+
+	float zoomFactor = 2.f;
+	KorvelUi::CPoint dragStart;
+	KorvelUi::CPoint lastPoint;
+	float dragStartValue = 0.f;
+	float valuePerPixel = 0.f;
+	std::uint32_t dragButtons = 0;
+	std::unique_ptr<KorvelUi::CTextEdit> textEdit;
+	bool editCancelled = false;
+	StringToValue stringToValue;
+};
+
+// Makes "CParamDisplayEx" and its "zoom-factor" attribute known to the view
+// factory for as long as the module is loaded.
+class CParamDisplayExCreator : public KorvelUi::IViewCreator
+{
+public:
+	CParamDisplayExCreator ();
+	~CParamDisplayExCreator () override;
+	std::string_view viewName () const override { return "CParamDisplayEx"; }
+	std::string_view baseViewName () const override { return "CParamDisplay"; }
+	std::unique_ptr<KorvelUi::CView> create (const KorvelUi::UIAttributes& attributes,
+	                                         KorvelUi::UIBuildContext& context) const override;
+	bool apply (KorvelUi::CView& view, const KorvelUi::UIAttributes& attributes,
+	            KorvelUi::UIBuildContext& context) const override;
+	void attributeNames (std::vector<std::string>& names) const override;
+	bool attributeValue (const KorvelUi::CView& view, std::string_view name, std::string& value) const override;
+
+	// Links the creator into any program that builds editors.
+	static void ensureRegistered ();
+};
+
+} // namespace KorvelVst

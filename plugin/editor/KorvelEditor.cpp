@@ -1,0 +1,254 @@
+#include "editor/KorvelEditor.h"
+
+#include "controller/KorvelEditController.h"
+#include "editor/CParamDisplayEx.h"
+#include "resource/PluginResources.h"
+
+#include "Knob.h"
+
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/Utf8.h"
+
+namespace KorvelVst {
+
+using namespace Steinberg;
+using namespace KorvelUi;
+
+namespace {
+constexpr char kDescriptionName[] = "Korvel.uidesc";
+constexpr char kFrontPanel[] = "view";
+constexpr char kRearPanel[] = "rearView";
+
+void logRefusal (std::u16string_view operation, const std::string& reason)
+{
+	Quell::DebugLog::Write (operation, Quell::ToUtf16 (reason));
+}
+} // namespace
+
+KorvelEditor::KorvelEditor (KorvelEditController* c) : controller (c), binding (*c)
+{
+	ViewRect size (0, 0, kWidth, kHeight);
+	setRect (size);
+	if (controller)
+		controller->addRef ();
+	Quell::DebugLog::Write (u"KorvelEditor::KorvelEditor()");
+}
+
+KorvelEditor::~KorvelEditor ()
+{
+	close ();
+	if (controller)
+		controller->release ();
+}
+
+tresult PLUGIN_API KorvelEditor::isPlatformTypeSupported (FIDString type)
+{
+	return type && EditorPlatform::supportsType (type) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API KorvelEditor::attached (void* parent, FIDString type)
+{
+	if (!parent || isPlatformTypeSupported (type) != kResultTrue)
+		return kResultFalse;
+	if (!open ())
+		return kResultFalse;
+	platform = EditorPlatform::attach (*this, parent, plugFrame);
+	if (!platform)
+	{
+		close ();
+		return kResultFalse;
+	}
+	return CPluginView::attached (parent, type);
+}
+
+tresult PLUGIN_API KorvelEditor::removed ()
+{
+	close ();
+	return CPluginView::removed ();
+}
+
+tresult PLUGIN_API KorvelEditor::onSize (ViewRect* newSize)
+{
+	// The panels have one size; the host is told so through getSize.
+	if (!newSize)
+		return kInvalidArgument;
+	return newSize->getWidth () == kWidth && newSize->getHeight () == kHeight ? kResultTrue : kResultFalse;
+}
+
+std::shared_ptr<const CBitmap> KorvelEditor::loadBitmap (const std::string& path)
+{
+	if (auto it = bitmaps.find (path); it != bitmaps.end ())
+		return it->second;
+	const std::string_view bytes = findPluginResource (path);
+	if (bytes.empty ())
+		return nullptr;
+	std::shared_ptr<const CBitmap> bitmap = CBitmap::decodePng (bytes.data (), bytes.size ());
+	if (bitmap)
+		bitmaps.emplace (path, bitmap);
+	return bitmap;
+}
+
+bool KorvelEditor::open ()
+{
+	if (framePtr)
+		return true;
+	CParamDisplayExCreator::ensureRegistered ();
+	// Knobs follow the host-wide knob mode the controller keeps.
+	CKnob::setMode (Vst::EditController::getHostKnobMode () == Vst::kLinearMode ? CKnob::Mode::Linear
+	                                                                               : CKnob::Mode::Circular);
+	templateName = kFrontPanel;
+	if (!description)
+	{
+		const std::string_view bytes = findPluginResource (kDescriptionName);
+		if (bytes.empty ())
+		{
+			logRefusal (u"KorvelEditor::open()", "no UI description Korvel.uidesc");
+			return false;
+		}
+		std::string error;
+		description = UIDescription::parse (bytes.data (), bytes.size (), error);
+		if (!description)
+		{
+			logRefusal (u"KorvelEditor::open()", error);
+			return false;
+		}
+	}
+	framePtr = std::make_unique<CFrame> (CRect::fromOriginSize (0, 0, kWidth, kHeight));
+	if (!buildPanel ())
+	{
+		framePtr.reset ();
+		return false;
+	}
+	return true;
+}
+
+void KorvelEditor::close ()
+{
+	dialog.reset ();
+	platform.reset ();
+	binding.clear ();
+	framePtr.reset ();
+}
+
+bool KorvelEditor::buildPanel ()
+{
+	std::string error;
+	const BitmapSource source = [this] (const std::string& path) { return loadBitmap (path); };
+	std::unique_ptr<CViewContainer> panel = description->createView (templateName, source, error);
+	if (!panel)
+	{
+		logRefusal (u"KorvelEditor::open()", error);
+		return false;
+	}
+	binding.clear ();
+	framePtr->setContent (nullptr);
+	// Every display reads typed text through its parameter.
+	panel->forEachView ([this] (CView& view) {
+		if (auto* display = dynamic_cast<CParamDisplayEx*> (&view))
+		{
+			const auto id = static_cast<Vst::ParamID> (display->getTag ());
+			display->setStringToValue ([this, id] (const std::string& text, double& normalized) {
+				const std::u16string wide = Quell::ToUtf16 (text);
+				Vst::String128 buffer {};
+				const std::size_t count = std::min<std::size_t> (wide.size (), 127);
+				for (std::size_t i = 0; i < count; ++i)
+					buffer[i] = static_cast<Vst::TChar> (wide[i]);
+				return controller->getParamValueByString (id, buffer, normalized) == kResultOk;
+			});
+		}
+	});
+	binding.bind (*panel, *this);
+	framePtr->setContent (std::move (panel));
+	return true;
+}
+
+bool KorvelEditor::exchangeView (const std::string& name)
+{
+	if (!description || !description->findTemplate (name))
+		return false;
+	const std::string previous = templateName;
+	templateName = name;
+	if (!framePtr)
+		return true;
+	// The panel is replaced once the event that asked for it is handled: the
+	// button that was pressed must outlive its own mouse-down.
+	framePtr->afterEvent ([this, previous] {
+		if (!framePtr)
+			return;
+		if (!buildPanel ())
+		{
+			templateName = previous;
+			buildPanel ();
+		}
+	});
+	return true;
+}
+
+void KorvelEditor::refresh ()
+{
+	binding.refresh ();
+}
+
+void KorvelEditor::valueChanged (CControl& control)
+{
+	switch (control.getTag ())
+	{
+		case EditorTags::kAllNotesOff:
+		case EditorTags::kGoRearView:
+		case EditorTags::kGoFrontView:
+		case EditorTags::kLoadTuning:
+		case EditorTags::kResetTuning: break;
+		default:
+			if (binding.isBound (control))
+				binding.performEdit (control);
+			return;
+	}
+	// A press acts once; the release (value back at its minimum) does nothing.
+	if (control.getValue () <= 0.5f)
+		return;
+	switch (control.getTag ())
+	{
+		case EditorTags::kAllNotesOff:
+			if (controller)
+				controller->sendAllNotesOff ();
+			break;
+		case EditorTags::kGoRearView: exchangeView (kRearPanel); break;
+		case EditorTags::kGoFrontView: exchangeView (kFrontPanel); break;
+		case EditorTags::kLoadTuning: runTuningFileDialog (); break;
+		case EditorTags::kResetTuning:
+			if (controller)
+				controller->sendLoadTuning (u"");
+			break;
+		default: break;
+	}
+}
+
+void KorvelEditor::controlBeginEdit (CControl& control)
+{
+	if (binding.isBound (control))
+		binding.beginEdit (control);
+}
+
+void KorvelEditor::controlEndEdit (CControl& control)
+{
+	if (binding.isBound (control))
+		binding.endEdit (control);
+}
+
+void KorvelEditor::runTuningFileDialog ()
+{
+	if (!controller)
+		return;
+	if (!dialog && platform)
+		dialog = platform->makeTuningFileDialog ();
+	if (!dialog)
+		return;
+	Quell::PrepareFolders ();
+	KorvelEditController* target = controller;
+	dialog->run (Quell::TuningFolder (), [target] (const std::u16string& path) {
+		if (!path.empty ())
+			target->sendLoadTuning (path);
+	});
+}
+
+} // namespace KorvelVst

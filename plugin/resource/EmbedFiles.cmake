@@ -1,0 +1,21 @@
+# Writes a C++ source holding files as byte arrays, with a table that finds
+# them by file name.
+#   cmake -DOUTPUT=file.cpp -DFILES="a|b" -P EmbedFiles.cmake
+string(REPLACE "|" ";" FILES "${FILES}")
+set(entries "")
+set(arrays "")
+set(index 0)
+foreach(path IN LISTS FILES)
+  file(READ ${path} hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  get_filename_component(name ${path} NAME)
+  string(APPEND arrays "alignas(16) const unsigned char file${index}[] = {\n${bytes}};\n")
+  string(APPEND entries "\t{\"${name}\", file${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUTPUT}.tmp "// Generated from the files of plugin/resource; do not edit.\n#include \"resource/PluginResources.h\"\n\nnamespace KorvelVst {\nnamespace {\n${arrays}} // namespace\n\nconst EmbeddedFile kEmbeddedFiles[] = {\n${entries}};\nconst std::size_t kEmbeddedFileCount = ${index};\n\n} // namespace KorvelVst\n")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

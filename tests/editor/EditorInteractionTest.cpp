@@ -1,0 +1,213 @@
+// The editor driven through the view framework's event entry points: what
+// reaches the host (edit gestures) and the processor (commands), and how the
+// panels follow the controller.
+#include "EditorFixture.h"
+
+#include "Knob.h"
+#include "OptionMenu.h"
+#include "ParamDisplay.h"
+
+#include "controller/TextParameter.h"
+#include "params/ParameterTable.h"
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/Utf8.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace KorvelTest;
+using namespace KorvelUi;
+using namespace KorvelVst;
+
+constexpr std::int32_t kLogoButton[] = {EditorTags::kGoRearView, EditorTags::kGoFrontView};
+
+class EditorInteractionTest : public EditorFixture
+{
+};
+
+TEST_F (EditorInteractionTest, KnobDragOfOneHundredPixelsIsHalfTheRangeInOneGesture)
+{
+	CKnob* attack = find<CKnob> ("CKnob", ParamIds::Attack);
+	ASSERT_NE (attack, nullptr);
+	ASSERT_EQ (controller->getParamNormalized (ParamIds::Attack), 0.0);
+	drag (centerOf (*attack), -100);
+	EXPECT_NEAR (controller->getParamNormalized (ParamIds::Attack), 0.5, 1e-6);
+	EXPECT_EQ (handler.gestures (), "bpe");
+	for (const Edit& e : handler.edits)
+		EXPECT_EQ (e.id, ParamIds::Attack);
+	EXPECT_NEAR (handler.edits[handler.edits.size () - 2].value, 0.5, 1e-6);
+	// The display under it shows the same parameter's new text.
+	auto* display = find<CParamDisplay> ("CParamDisplayEx", ParamIds::Attack);
+	ASSERT_NE (display, nullptr);
+	Steinberg::Vst::String128 text {};
+	controller->getParamStringByValue (ParamIds::Attack, 0.5, text);
+	EXPECT_EQ (display->displayText (), Quell::ToUtf8 (reinterpret_cast<const char16_t*> (text)));
+}
+
+TEST_F (EditorInteractionTest, ShiftDragIsFinerByTheZoomFactorAndStaysInRange)
+{
+	CKnob* pan = find<CKnob> ("CKnob", ParamIds::Pan);
+	ASSERT_NE (pan, nullptr);
+	drag (centerOf (*pan), -100, Buttons::kLButton | Buttons::kShift);
+	EXPECT_NEAR (controller->getParamNormalized (ParamIds::Pan), 0.5 + 0.25, 1e-6);
+	drag (centerOf (*pan), -1000);
+	EXPECT_EQ (controller->getParamNormalized (ParamIds::Pan), 1.0);
+}
+
+TEST_F (EditorInteractionTest, WheelStepsByTheWheelIncrement)
+{
+	CKnob* pan = find<CKnob> ("CKnob", ParamIds::Pan);
+	ASSERT_NE (pan, nullptr);
+	frame ().onWheel (centerOf (*pan), 1.f, 0);
+	EXPECT_NEAR (controller->getParamNormalized (ParamIds::Pan), 0.55, 1e-6);
+	frame ().onWheel (centerOf (*pan), -1.f, Buttons::kShift);
+	EXPECT_NEAR (controller->getParamNormalized (ParamIds::Pan), 0.545, 1e-6);
+	EXPECT_EQ (handler.gestures (), "bpebpe");
+}
+
+TEST_F (EditorInteractionTest, OptionMenuListsTheParameterEntriesAndSetsTheChoice)
+{
+	auto* menu = find<COptionMenu> ("COptionMenu", ParamIds::OscWaveType);
+	ASSERT_NE (menu, nullptr);
+	ASSERT_EQ (menu->getEntries ().size (), 4u);
+	EXPECT_EQ (menu->currentIndex (), 0);
+	click (centerOf (*menu));
+	ASSERT_TRUE (frame ().popupOpen ());
+	const CRect popup = frame ().popupRect ();
+	click ({popup.left + 20, popup.top + 1 + CFrame::kPopupEntryHeight * 2.5});
+	EXPECT_FALSE (frame ().popupOpen ());
+	EXPECT_NEAR (controller->getParamNormalized (ParamIds::OscWaveType), 2.0 / 3.0, 1e-6);
+	EXPECT_EQ (menu->currentIndex (), 2);
+	EXPECT_EQ (handler.gestures (), "bpe");
+	// A click outside the popup closes it and changes nothing.
+	click (centerOf (*menu));
+	click ({590, 10});
+	EXPECT_FALSE (frame ().popupOpen ());
+	EXPECT_EQ (handler.gestures (), "bpe");
+}
+
+TEST_F (EditorInteractionTest, LogoFlipsThePanelsAndControlsShowCurrentValues)
+{
+	const auto pressLogo = [this] (std::int32_t tag) {
+		auto* logo = find ("CKickButton", tag);
+		ASSERT_NE (logo, nullptr);
+		EXPECT_EQ (logo->getViewSize (), CRect::fromOriginSize (430, 240, 150, 40));
+		click (centerOf (*logo));
+	};
+	pressLogo (kLogoButton[0]);
+	EXPECT_EQ (editor->currentTemplate (), "rearView");
+	EXPECT_NE (find ("CParamDisplay", ParamIds::Version), nullptr);
+	// A value changed by the host while the rear panel shows.
+	controller->setParamNormalized (ParamIds::Attack, 0.25);
+	pressLogo (kLogoButton[1]);
+	EXPECT_EQ (editor->currentTemplate (), "view");
+	auto* attack = find ("CKnob", ParamIds::Attack);
+	ASSERT_NE (attack, nullptr);
+	EXPECT_NEAR (attack->getValueNormalized (), 0.25, 1e-6);
+	EXPECT_EQ (frame ().getContent ()->getViewSize (), CRect::fromOriginSize (0, 0, 600, 300));
+	// Flipping sends nothing to the host or the processor.
+	EXPECT_TRUE (handler.edits.empty ());
+	EXPECT_TRUE (peer.received.empty ());
+}
+
+TEST_F (EditorInteractionTest, CommandButtonsSendOneMessagePerPress)
+{
+	auto* allNotesOff = find ("CTextButton", EditorTags::kAllNotesOff);
+	ASSERT_NE (allNotesOff, nullptr);
+	click (centerOf (*allNotesOff));
+	ASSERT_EQ (peer.received.size (), 1u);
+	EXPECT_EQ (peer.received[0].id, "CommandMessage");
+	EXPECT_EQ (peer.received[0].strings["Command"], u"AllNotesOff");
+
+	click (centerOf (*find ("CKickButton", EditorTags::kGoRearView)));
+	auto* reset = find ("CTextButton", EditorTags::kResetTuning);
+	ASSERT_NE (reset, nullptr);
+	click (centerOf (*reset));
+	click (centerOf (*reset));
+	ASSERT_EQ (peer.received.size (), 3u);
+	for (std::size_t i = 1; i < 3; ++i)
+	{
+		EXPECT_EQ (peer.received[i].strings["Command"], u"LoadTuning");
+		EXPECT_EQ (peer.received[i].strings["FileName"], u"");
+	}
+	EXPECT_TRUE (handler.edits.empty ());
+}
+
+class ChoosingDialog : public TuningFileDialog
+{
+public:
+	explicit ChoosingDialog (std::u16string path) : path (std::move (path)) {}
+	bool run (const std::u16string& folder, Chosen chosen) override
+	{
+		startFolder = folder;
+		++runs;
+		chosen (path);
+		return true;
+	}
+	std::u16string path;
+	std::u16string startFolder;
+	int runs = 0;
+};
+
+TEST_F (EditorInteractionTest, LoadTuningSendsTheChosenPathAndNothingForAnEmptyOne)
+{
+	auto dialog = std::make_unique<ChoosingDialog> (u"/elsewhere/Just \u00e9.scl");
+	ChoosingDialog* seen = dialog.get ();
+	editor->setTuningFileDialog (std::move (dialog));
+	click (centerOf (*find ("CKickButton", EditorTags::kGoRearView)));
+	auto* load = find ("CTextButton", EditorTags::kLoadTuning);
+	ASSERT_NE (load, nullptr);
+	click (centerOf (*load));
+	EXPECT_EQ (seen->runs, 1);
+	EXPECT_EQ (seen->startFolder, Quell::TuningFolder ());
+	ASSERT_EQ (peer.received.size (), 1u);
+	EXPECT_EQ (peer.received[0].strings["FileName"], u"/elsewhere/Just \u00e9.scl");
+	seen->path.clear ();
+	click (centerOf (*load));
+	EXPECT_EQ (peer.received.size (), 1u);
+}
+
+TEST_F (EditorInteractionTest, PanelFollowsHostChangesWhileOpen)
+{
+	controller->setParamNormalized (ParamIds::MasterVolume, 0.2);
+	editor->refresh ();
+	EXPECT_NEAR (find ("CKnob", ParamIds::MasterVolume)->getValueNormalized (), 0.2, 1e-6);
+	click (centerOf (*find ("CKickButton", EditorTags::kGoRearView)));
+	auto* name = find<CTextLabel> ("CTextLabel", ParamIds::TuningFileName);
+	ASSERT_NE (name, nullptr);
+	EXPECT_EQ (name->getText (), "");
+	auto* parameter = Steinberg::FCast<TextParameter> (controller->getParameterObject (ParamIds::TuningFileName));
+	ASSERT_NE (parameter, nullptr);
+	parameter->setText (u"Werckmeister \u00e9.scl");
+	editor->refresh ();
+	EXPECT_EQ (name->getText (), "Werckmeister \xc3\xa9.scl");
+	EXPECT_TRUE (handler.edits.empty ());
+}
+
+TEST_F (EditorInteractionTest, ReadOnlyFieldsIgnoreTheMouse)
+{
+	click (centerOf (*find ("CKickButton", EditorTags::kGoRearView)));
+	for (std::int32_t tag : {static_cast<std::int32_t> (ParamIds::Version), static_cast<std::int32_t> (ParamIds::TuningFileName)})
+	{
+		CControl* field = find ("CParamDisplay", tag);
+		ASSERT_NE (field, nullptr) << tag;
+		EXPECT_FALSE (field->getMouseEnabled ());
+		drag (centerOf (*field), -50);
+		frame ().onWheel (centerOf (*field), 1.f, 0);
+	}
+	EXPECT_TRUE (handler.edits.empty ());
+}
+
+TEST_F (EditorInteractionTest, EveryNewEditorOpensOnTheFrontPanel)
+{
+	click (centerOf (*find ("CKickButton", EditorTags::kGoRearView)));
+	ASSERT_EQ (editor->currentTemplate (), "rearView");
+	editor->close ();
+	ASSERT_TRUE (editor->open ());
+	EXPECT_EQ (editor->currentTemplate (), "view");
+	EXPECT_FALSE (editor->exchangeView ("noSuchPanel"));
+	EXPECT_EQ (editor->currentTemplate (), "view");
+}
+
+} // namespace

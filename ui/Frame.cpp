@@ -1,0 +1,285 @@
+#include "Frame.h"
+
+#include "OptionMenu.h"
+
+namespace KorvelUi {
+
+namespace {
+// Runs the frame's queued actions when the outermost event handler returns.
+class EventScope
+{
+public:
+	EventScope (int& depth, std::function<void ()> done) : depth (depth), done (std::move (done)) { ++depth; }
+	~EventScope ()
+	{
+		if (--depth == 0)
+			done ();
+	}
+
+private:
+	int& depth;
+	std::function<void ()> done;
+};
+
+const CColor kPopupBack {245, 245, 245, 255};
+const CColor kPopupHover {60, 110, 200, 255};
+const CColor kPopupText {0, 0, 0, 255};
+const CColor kPopupTextHover {255, 255, 255, 255};
+const CColor kPopupFrame {90, 90, 90, 255};
+} // namespace
+
+CFrame::CFrame (const CRect& r) : size (r) {}
+
+CFrame::~CFrame ()
+{
+	setContent (nullptr);
+}
+
+void CFrame::setContent (std::unique_ptr<CViewContainer> newContent)
+{
+	if (focusView)
+		setFocusView (nullptr);
+	mouseView = nullptr;
+	closePopup ();
+	if (content)
+		content->rootFrame = nullptr;
+	content = std::move (newContent);
+	if (content)
+		content->rootFrame = this;
+	invalidRect (size);
+}
+
+CPoint CFrame::toParent (const CView& view, CPoint where) const
+{
+	if (const CViewContainer* parent = view.getParent ())
+		return where - parent->frameRect ().origin ();
+	return where;
+}
+
+MouseResult CFrame::onMouseDown (CPoint where, std::uint32_t buttons)
+{
+	EventScope scope (eventDepth, [this] { runAfterEvent (); });
+	if (popupMenu)
+		return popupMouseDown (where);
+	mouseView = nullptr;
+	if (!content || !content->getViewSize ().pointInside (where))
+		return MouseResult::NotHandled;
+	CView* view = content->viewAt (where);
+	if (focusView && focusView != view)
+		setFocusView (nullptr);
+	if (!view)
+		return MouseResult::NotHandled;
+	if (view->wantsFocus () && focusView != view)
+		setFocusView (view);
+	const MouseResult result = view->onMouseDown (toParent (*view, where), buttons);
+	if (result == MouseResult::Handled)
+		mouseView = view;
+	return result;
+}
+
+MouseResult CFrame::onMouseMoved (CPoint where, std::uint32_t buttons)
+{
+	EventScope scope (eventDepth, [this] { runAfterEvent (); });
+	if (popupMenu)
+	{
+		const CRect r = popupRect ();
+		const int hover = r.pointInside (where) ? static_cast<int> ((where.y - r.top) / kPopupEntryHeight) : -1;
+		if (hover != popupHover)
+		{
+			popupHover = hover;
+			invalidRect (r);
+		}
+		return MouseResult::Handled;
+	}
+	if (!mouseView)
+		return MouseResult::NotHandled;
+	return mouseView->onMouseMoved (toParent (*mouseView, where), buttons);
+}
+
+MouseResult CFrame::onMouseUp (CPoint where, std::uint32_t buttons)
+{
+	EventScope scope (eventDepth, [this] { runAfterEvent (); });
+	if (!mouseView)
+		return MouseResult::NotHandled;
+	CView* view = mouseView;
+	mouseView = nullptr;
+	return view->onMouseUp (toParent (*view, where), buttons);
+}
+
+bool CFrame::onWheel (CPoint where, float distance, std::uint32_t buttons)
+{
+	EventScope scope (eventDepth, [this] { runAfterEvent (); });
+	if (popupMenu || !content)
+		return false;
+	for (CView* view = content->viewAt (where); view; view = view->getParent ())
+	{
+		if (view->onWheel (toParent (*view, where), distance, buttons))
+			return true;
+	}
+	return false;
+}
+
+bool CFrame::onKeyDown (const KeyEvent& key)
+{
+	EventScope scope (eventDepth, [this] { runAfterEvent (); });
+	if (popupMenu)
+	{
+		if (key.key == VirtualKey::Escape)
+		{
+			closePopup ();
+			return true;
+		}
+		return false;
+	}
+	if (focusView && focusView->onKeyDown (key))
+		return true;
+	return false;
+}
+
+void CFrame::onActivate (bool active)
+{
+	if (!active)
+	{
+		closePopup ();
+		setFocusView (nullptr);
+	}
+}
+
+void CFrame::setFocusView (CView* view)
+{
+	if (view == focusView)
+		return;
+	CView* old = focusView;
+	focusView = view;
+	if (old)
+		old->looseFocus ();
+	if (focusView)
+		focusView->takeFocus ();
+}
+
+void CFrame::viewRemoved (CView& view)
+{
+	if (focusView == &view)
+		focusView = nullptr;
+	if (mouseView == &view)
+		mouseView = nullptr;
+	if (popupMenu == &view)
+		popupMenu = nullptr;
+}
+
+void CFrame::draw (CDrawContext& context, const CRect& area)
+{
+	const CRect clipArea = area.isEmpty () ? size : area;
+	context.save ();
+	context.clip (clipArea);
+	if (content)
+		content->draw (context);
+	if (popupMenu)
+		drawPopup (context);
+	context.restore ();
+}
+
+void CFrame::invalidRect (const CRect& rect)
+{
+	const CRect r = rect.intersected (size);
+	if (r.isEmpty ())
+		return;
+	dirty = dirty.united (r);
+	if (platformFrame)
+		platformFrame->invalidRect (r);
+}
+
+CRect CFrame::takeDirtyRect ()
+{
+	const CRect r = dirty;
+	dirty = {};
+	return r;
+}
+
+void CFrame::afterEvent (std::function<void ()> action)
+{
+	pending.push_back (std::move (action));
+	if (eventDepth == 0)
+		runAfterEvent ();
+}
+
+void CFrame::runAfterEvent ()
+{
+	while (!pending.empty ())
+	{
+		auto actions = std::move (pending);
+		pending.clear ();
+		for (auto& action : actions)
+			action ();
+	}
+}
+
+void CFrame::openPopup (COptionMenu& menu)
+{
+	closePopup ();
+	popupMenu = &menu;
+	popupHover = menu.currentIndex ();
+	invalidRect (popupRect ());
+}
+
+void CFrame::closePopup ()
+{
+	if (!popupMenu)
+		return;
+	invalidRect (popupRect ());
+	popupMenu = nullptr;
+	popupHover = -1;
+}
+
+CRect CFrame::popupRect () const
+{
+	if (!popupMenu)
+		return {};
+	const CRect owner = popupMenu->frameRect ();
+	const double height = kPopupEntryHeight * static_cast<double> (popupMenu->getEntries ().size ()) + 2.0;
+	double top = owner.bottom;
+	if (top + height > size.bottom)
+		top = std::max (size.top, owner.top - height);
+	return CRect::fromOriginSize (owner.left, top, std::max (owner.width (), 60.0), height);
+}
+
+MouseResult CFrame::popupMouseDown (CPoint where)
+{
+	const CRect r = popupRect ();
+	COptionMenu* menu = popupMenu;
+	closePopup ();
+	if (!r.pointInside (where))
+		return MouseResult::HandledDontNeedMovedOrUp;
+	const int index = static_cast<int> ((where.y - r.top - 1.0) / kPopupEntryHeight);
+	menu->choose (index);
+	return MouseResult::HandledDontNeedMovedOrUp;
+}
+
+void CFrame::drawPopup (CDrawContext& context)
+{
+	const CRect r = popupRect ();
+	context.fillRect (r, kPopupBack);
+	context.strokeRect (r, kPopupFrame, 1.0);
+	const auto& entries = popupMenu->getEntries ();
+	const int checked = popupMenu->currentIndex ();
+	for (std::size_t i = 0; i < entries.size (); ++i)
+	{
+		const CRect row = CRect::fromOriginSize (r.left + 1, r.top + 1 + kPopupEntryHeight * static_cast<double> (i),
+		                                         r.width () - 2, kPopupEntryHeight);
+		const bool hover = static_cast<int> (i) == popupHover;
+		if (hover)
+			context.fillRect (row, kPopupHover);
+		const CColor text = hover ? kPopupTextHover : kPopupText;
+		if (static_cast<int> (i) == checked)
+		{
+			// A check mark left of the checked entry.
+			const CPoint a {row.left + 4, row.top + 9}, b {row.left + 7, row.top + 12}, c {row.left + 12, row.top + 5};
+			context.drawLine (a, b, text, 1.5);
+			context.drawLine (b, c, text, 1.5);
+		}
+		context.drawText (entries[i], CRect {row.left + 16, row.top, row.right - 2, row.bottom},
+		                  popupMenu->getFont (), text, HoriAlign::Left, true);
+	}
+}
+
+} // namespace KorvelUi

@@ -1,0 +1,98 @@
+// The root of a view tree: takes the platform's events and hands them to the
+// views, keeps the focus and the view that holds the mouse, shows popups over
+// the content, and collects the area that needs drawing.
+#pragma once
+
+#include "View.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KorvelUi {
+
+class COptionMenu;
+
+// What a platform back end offers the frame.
+class IPlatformFrame
+{
+public:
+	virtual ~IPlatformFrame () = default;
+	// Part of the frame needs drawing.
+	virtual void invalidRect (const CRect& rect) = 0;
+	// Asks for the clipboard's text; `done` may run later, or never.
+	virtual void requestClipboardText (std::function<void (const std::string&)> done) { (void)done; }
+};
+
+class CFrame
+{
+public:
+	explicit CFrame (const CRect& size);
+	~CFrame ();
+
+	const CRect& getSize () const { return size; }
+	void setPlatformFrame (IPlatformFrame* platform) { platformFrame = platform; }
+
+	// Replaces the content; focus, mouse capture and popups end first.
+	void setContent (std::unique_ptr<CViewContainer> content);
+	CViewContainer* getContent () const { return content.get (); }
+
+	// Event entry points, in frame coordinates.
+	MouseResult onMouseDown (CPoint where, std::uint32_t buttons);
+	MouseResult onMouseMoved (CPoint where, std::uint32_t buttons);
+	MouseResult onMouseUp (CPoint where, std::uint32_t buttons);
+	bool onWheel (CPoint where, float distance, std::uint32_t buttons);
+	bool onKeyDown (const KeyEvent& key);
+	// The window lost the keyboard focus.
+	void onActivate (bool active);
+
+	void setFocusView (CView* view);
+	CView* getFocusView () const { return focusView; }
+
+	// Draws everything inside `area` (the whole frame when empty).
+	void draw (CDrawContext& context, const CRect& area = {});
+	void invalidRect (const CRect& rect);
+	// The area invalidated since the last call, then cleared.
+	CRect takeDirtyRect ();
+
+	// Runs `action` once the event being handled has been handled: views use it
+	// to change the tree without pulling the ground from under the caller.
+	void afterEvent (std::function<void ()> action);
+
+	void requestClipboardText (std::function<void (const std::string&)> done)
+	{
+		if (platformFrame)
+			platformFrame->requestClipboardText (std::move (done));
+	}
+
+	// A list of entries over the content, as an option menu's popup.
+	void openPopup (COptionMenu& menu);
+	bool popupOpen () const { return popupMenu != nullptr; }
+	// The popup's rectangle and entry height, for drawing and tests.
+	CRect popupRect () const;
+	static constexpr double kPopupEntryHeight = 18.0;
+
+	// Sent up by views that are removed, so the frame forgets them.
+	void viewRemoved (CView& view);
+
+private:
+	void runAfterEvent ();
+	CPoint toParent (const CView& view, CPoint where) const;
+	MouseResult popupMouseDown (CPoint where);
+	void drawPopup (CDrawContext& context);
+	void closePopup ();
+
+	CRect size;
+	std::unique_ptr<CViewContainer> content;
+	IPlatformFrame* platformFrame = nullptr;
+	CView* focusView = nullptr;
+	CView* mouseView = nullptr;
+	COptionMenu* popupMenu = nullptr;
+	int popupHover = -1;
+	CRect dirty;
+	std::vector<std::function<void ()>> pending;
+	int eventDepth = 0;
+};
+
+} // namespace KorvelUi

@@ -1,0 +1,50 @@
+#include "OptionMenu.h"
+
+#include "Frame.h"
+
+#include <cmath>
+
+namespace KorvelUi {
+
+COptionMenu::COptionMenu (const CRect& r) : CParamDisplay (r) {}
+
+void COptionMenu::setEntries (std::vector<std::string> utf8Entries)
+{
+	entries = std::move (utf8Entries);
+	invalid ();
+}
+
+int COptionMenu::currentIndex () const
+{
+	const int index = static_cast<int> (std::lround (getValue () - getMin ()));
+	return index >= 0 && index < static_cast<int> (entries.size ()) ? index : -1;
+}
+
+void COptionMenu::choose (int index)
+{
+	if (index < 0 || index >= static_cast<int> (entries.size ()))
+		return;
+	beginEdit ();
+	const float before = getValue ();
+	setValue (getMin () + static_cast<float> (index));
+	if (getValue () != before)
+		valueChanged ();
+	endEdit ();
+}
+
+std::string COptionMenu::displayText () const
+{
+	const int index = currentIndex ();
+	return index < 0 ? std::string () : entries[static_cast<std::size_t> (index)];
+}
+
+MouseResult COptionMenu::onMouseDown (CPoint, std::uint32_t buttons)
+{
+	if (!(buttons & Buttons::kLButton) || entries.empty ())
+		return MouseResult::NotHandled;
+	if (CFrame* frame = getFrame ())
+		frame->openPopup (*this);
+	return MouseResult::HandledDontNeedMovedOrUp;
+}
+
+} // namespace KorvelUi

@@ -1,0 +1,244 @@
+#include "TextEdit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KorvelUi {
+
+std::u32string utf8ToUtf32 (const std::string& utf8)
+{
+	std::u32string out;
+	const auto* s = reinterpret_cast<const unsigned char*> (utf8.data ());
+	const std::size_t n = utf8.size ();
+	for (std::size_t i = 0; i < n;)
+	{
+		const unsigned char lead = s[i];
+		int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+		if (extra < 0 || i + static_cast<std::size_t> (extra) >= n)
+		{
+			out.push_back (0xFFFD);
+			++i;
+			continue;
+		}
+		char32_t c = extra == 0 ? lead : static_cast<char32_t> (lead & (0x3F >> extra));
+		bool valid = true;
+		for (int k = 1; k <= extra; ++k)
+		{
+			if ((s[i + static_cast<std::size_t> (k)] & 0xC0) != 0x80)
+				valid = false;
+			c = (c << 6) | (s[i + static_cast<std::size_t> (k)] & 0x3F);
+		}
+		if (!valid)
+		{
+			out.push_back (0xFFFD);
+			++i;
+			continue;
+		}
+		out.push_back (c);
+		i += static_cast<std::size_t> (extra) + 1;
+	}
+	return out;
+}
+
+std::string utf32ToUtf8 (const std::u32string& text)
+{
+	std::string out;
+	for (char32_t c : text)
+	{
+		if (c < 0x80)
+			out += static_cast<char> (c);
+		else if (c < 0x800)
+		{
+			out += static_cast<char> (0xC0 | (c >> 6));
+			out += static_cast<char> (0x80 | (c & 0x3F));
+		}
+		else if (c < 0x10000)
+		{
+			out += static_cast<char> (0xE0 | (c >> 12));
+			out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
+			out += static_cast<char> (0x80 | (c & 0x3F));
+		}
+		else
+		{
+			out += static_cast<char> (0xF0 | (c >> 18));
+			out += static_cast<char> (0x80 | ((c >> 12) & 0x3F));
+			out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
+			out += static_cast<char> (0x80 | (c & 0x3F));
+		}
+	}
+	return out;
+}
+
+CTextEdit::CTextEdit (const CRect& frameRect, const Style& style, const std::string& utf8)
+: area (frameRect), look (style), chars (utf8ToUtf32 (utf8))
+{
+	selectAll ();
+}
+
+std::string CTextEdit::text () const
+{
+	return utf32ToUtf8 (chars);
+}
+
+void CTextEdit::setText (const std::string& utf8)
+{
+	chars = utf8ToUtf32 (utf8);
+	caretPos = anchor = chars.size ();
+}
+
+void CTextEdit::selectAll ()
+{
+	anchor = 0;
+	caretPos = chars.size ();
+}
+
+void CTextEdit::deleteSelection ()
+{
+	const std::size_t from = selectionStart ();
+	chars.erase (from, selectionEnd () - from);
+	caretPos = anchor = from;
+}
+
+void CTextEdit::insert (const std::string& utf8)
+{
+	std::u32string add = utf8ToUtf32 (utf8);
+	// One line only: line breaks and other controls in pasted text are dropped.
+	add.erase (std::remove_if (add.begin (), add.end (), [] (char32_t c) { return c < 0x20 || c == 0x7F; }),
+	           add.end ());
+	deleteSelection ();
+	chars.insert (caretPos, add);
+	caretPos += add.size ();
+	anchor = caretPos;
+}
+
+bool CTextEdit::onKey (const KeyEvent& key)
+{
+	const bool shift = key.modifiers & Buttons::kShift;
+	const auto moveTo = [&] (std::size_t position) {
+		caretPos = position;
+		if (!shift)
+			anchor = caretPos;
+	};
+	switch (key.key)
+	{
+		case VirtualKey::Left:
+			if (!shift && hasSelection ())
+				moveTo (selectionStart ());
+			else
+				moveTo (caretPos > 0 ? caretPos - 1 : 0);
+			return true;
+		case VirtualKey::Right:
+			if (!shift && hasSelection ())
+				moveTo (selectionEnd ());
+			else
+				moveTo (std::min (caretPos + 1, chars.size ()));
+			return true;
+		case VirtualKey::Home: moveTo (0); return true;
+		case VirtualKey::End: moveTo (chars.size ()); return true;
+		case VirtualKey::Backspace:
+			if (!hasSelection () && caretPos > 0)
+				anchor = caretPos - 1;
+			deleteSelection ();
+			return true;
+		case VirtualKey::Delete:
+			if (!hasSelection () && caretPos < chars.size ())
+				anchor = caretPos + 1;
+			deleteSelection ();
+			return true;
+		case VirtualKey::None: break;
+		default: return false;
+	}
+	if (key.character == 0)
+		return false;
+	if (key.modifiers & Buttons::kControl)
+	{
+		if (key.character == 'a')
+		{
+			selectAll ();
+			return true;
+		}
+		if (key.character == 'v' && paste)
+		{
+			paste ([this] (const std::string& text) { insert (text); });
+			return true;
+		}
+		return false;
+	}
+	insert (utf32ToUtf8 (std::u32string (1, key.character)));
+	return true;
+}
+
+std::size_t CTextEdit::indexAt (double x) const
+{
+	if (boundaries.empty ())
+		return chars.size ();
+	std::size_t best = 0;
+	for (std::size_t i = 0; i < boundaries.size (); ++i)
+	{
+		if (std::abs (boundaries[i] - x) < std::abs (boundaries[best] - x))
+			best = i;
+	}
+	return best;
+}
+
+void CTextEdit::onMouseDown (CPoint where, std::uint32_t buttons)
+{
+	caretPos = indexAt (where.x);
+	if (!(buttons & Buttons::kShift))
+		anchor = caretPos;
+}
+
+void CTextEdit::onMouseMoved (CPoint where)
+{
+	caretPos = indexAt (where.x);
+}
+
+void CTextEdit::draw (CDrawContext& context)
+{
+	context.fillRect (area, look.backColor);
+	const CRect inner = area.inset (look.inset.x + 2.0, look.inset.y);
+	const std::string all = text ();
+	const double width = context.textWidth (all, look.font);
+	double x0 = inner.left;
+	if (look.align == HoriAlign::Center)
+		x0 = inner.left + (inner.width () - width) / 2.0;
+	else if (look.align == HoriAlign::Right)
+		x0 = inner.right - width;
+	// A text wider than the field keeps the caret in view.
+	boundaries.assign (chars.size () + 1, x0);
+	for (std::size_t i = 1; i <= chars.size (); ++i)
+		boundaries[i] = x0 + context.textWidth (utf32ToUtf8 (chars.substr (0, i)), look.font);
+	double shift = 0.0;
+	if (boundaries[caretPos] > inner.right)
+		shift = inner.right - boundaries[caretPos];
+	else if (boundaries[caretPos] < inner.left)
+		shift = inner.left - boundaries[caretPos];
+	for (double& b : boundaries)
+		b += shift;
+	context.save ();
+	context.clip (area);
+	if (hasSelection ())
+	{
+		const CRect selection {boundaries[selectionStart ()], inner.top + 3, boundaries[selectionEnd ()],
+		                       inner.bottom - 3};
+		context.fillRect (selection, look.selectionColor);
+	}
+	const CRect textRect {boundaries[0], inner.top, boundaries[0] + width + 4.0, inner.bottom};
+	context.drawText (all, textRect, look.font, look.fontColor, HoriAlign::Left, false);
+	if (hasSelection ())
+	{
+		// The selected part again, in the selection's text colour.
+		context.save ();
+		context.clip ({boundaries[selectionStart ()], inner.top, boundaries[selectionEnd ()], inner.bottom});
+		context.drawText (all, textRect, look.font, look.selectedTextColor, HoriAlign::Left, false);
+		context.restore ();
+	}
+	else
+	{
+		const double x = std::round (boundaries[caretPos]) + 0.5;
+		context.drawLine ({x, inner.top + 3}, {x, inner.bottom - 3}, look.fontColor, 1.0);
+	}
+	context.restore ();
+}
+
+} // namespace KorvelUi

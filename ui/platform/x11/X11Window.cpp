@@ -1,0 +1,346 @@
+#include "X11Window.h"
+
+#include "CairoDrawContext.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+
+#include <string>
+
+namespace KorvelUi {
+
+namespace {
+
+constexpr int kTimerMilliseconds = 16;
+constexpr Time kDoubleClickTime = 400;
+
+std::uint32_t modifiersOf (unsigned int state)
+{
+	std::uint32_t m = 0;
+	if (state & ShiftMask)
+		m |= Buttons::kShift;
+	if (state & ControlMask)
+		m |= Buttons::kControl;
+	if (state & Mod1Mask)
+		m |= Buttons::kAlt;
+	return m;
+}
+
+std::uint32_t buttonsOf (unsigned int state)
+{
+	std::uint32_t b = modifiersOf (state);
+	if (state & Button1Mask)
+		b |= Buttons::kLButton;
+	if (state & Button2Mask)
+		b |= Buttons::kMButton;
+	if (state & Button3Mask)
+		b |= Buttons::kRButton;
+	return b;
+}
+
+std::uint32_t buttonOf (unsigned int button)
+{
+	switch (button)
+	{
+		case Button1: return Buttons::kLButton;
+		case Button2: return Buttons::kMButton;
+		case Button3: return Buttons::kRButton;
+		case 8: return Buttons::kButton4;
+		case 9: return Buttons::kButton5;
+		default: return 0;
+	}
+}
+
+// UTF-8 of one code point.
+char32_t decodeUtf8 (const char* text, int length)
+{
+	const auto* s = reinterpret_cast<const unsigned char*> (text);
+	if (length <= 0)
+		return 0;
+	if (s[0] < 0x80)
+		return s[0];
+	int extra = s[0] >= 0xF0 ? 3 : s[0] >= 0xE0 ? 2 : 1;
+	if (length < extra + 1)
+		return 0;
+	char32_t c = s[0] & (0x3F >> extra);
+	for (int i = 1; i <= extra; ++i)
+		c = (c << 6) | (s[i] & 0x3F);
+	return c;
+}
+
+} // namespace
+
+class X11Window::Impl : public IPlatformFrame
+{
+public:
+	Impl (CFrame& frame, IRunLoop& loop) : frame (frame), loop (loop) {}
+
+	~Impl () override
+	{
+		loop.unregisterTimer (timer);
+		loop.unregisterFd (events);
+		frame.setPlatformFrame (nullptr);
+		if (backContext)
+			backContext.reset ();
+		if (backCr)
+			cairo_destroy (backCr);
+		if (back)
+			cairo_surface_destroy (back);
+		if (windowSurface)
+			cairo_surface_destroy (windowSurface);
+		if (ic)
+			XDestroyIC (ic);
+		if (im)
+			XCloseIM (im);
+		if (display)
+		{
+			if (window)
+				XDestroyWindow (display, window);
+			XCloseDisplay (display);
+		}
+	}
+
+	bool open (unsigned long parent, std::string& error)
+	{
+		display = XOpenDisplay (nullptr);
+		if (!display)
+		{
+			error = "cannot open the X display";
+			return false;
+		}
+		const int width = static_cast<int> (frame.getSize ().width ());
+		const int height = static_cast<int> (frame.getSize ().height ());
+		XSetWindowAttributes attributes {};
+		attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+		                        KeyPressMask | FocusChangeMask | StructureNotifyMask;
+		attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
+		window = XCreateWindow (display, parent, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height),
+		                        0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel,
+		                        &attributes);
+		if (!window)
+		{
+			error = "cannot create the editor window";
+			return false;
+		}
+		im = XOpenIM (display, nullptr, nullptr, nullptr);
+		if (im)
+			ic = XCreateIC (im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
+			                XNFocusWindow, window, nullptr);
+		windowSurface = cairo_xlib_surface_create (display, window, DefaultVisual (display, DefaultScreen (display)),
+		                                           width, height);
+		back = cairo_image_surface_create (CAIRO_FORMAT_RGB24, width, height);
+		backCr = cairo_create (back);
+		backContext = std::make_unique<CairoDrawContext> (backCr);
+		XMapWindow (display, window);
+		XFlush (display);
+		frame.setPlatformFrame (this);
+		dirty = frame.getSize ();
+		if (!loop.registerFd (ConnectionNumber (display), events))
+		{
+			error = "the host's run loop refused the X connection";
+			return false;
+		}
+		loop.registerTimer (kTimerMilliseconds, timer);
+		return true;
+	}
+
+	void invalidRect (const CRect& rect) override { dirty = dirty.united (rect); }
+
+	void paint ()
+	{
+		frame.takeDirtyRect ();
+		if (dirty.isEmpty () || !display)
+			return;
+		const CRect area = dirty;
+		dirty = {};
+		frame.draw (*backContext, area);
+		cairo_surface_flush (back);
+		cairo_t* cr = cairo_create (windowSurface);
+		cairo_rectangle (cr, area.left, area.top, area.width (), area.height ());
+		cairo_clip (cr);
+		cairo_set_source_surface (cr, back, 0, 0);
+		cairo_paint (cr);
+		cairo_destroy (cr);
+		cairo_surface_flush (windowSurface);
+		XFlush (display);
+	}
+
+	void dispatch (XEvent& event)
+	{
+		switch (event.type)
+		{
+			case Expose:
+				invalidRect (CRect::fromOriginSize (event.xexpose.x, event.xexpose.y, event.xexpose.width,
+				                                    event.xexpose.height));
+				break;
+			case ButtonPress:
+			{
+				const CPoint where {static_cast<double> (event.xbutton.x), static_cast<double> (event.xbutton.y)};
+				XSetInputFocus (display, window, RevertToParent, CurrentTime);
+				if (event.xbutton.button == Button4 || event.xbutton.button == Button5)
+				{
+					frame.onWheel (where, event.xbutton.button == Button4 ? 1.f : -1.f,
+					               modifiersOf (event.xbutton.state));
+					break;
+				}
+				std::uint32_t buttons = buttonOf (event.xbutton.button) | modifiersOf (event.xbutton.state);
+				if (event.xbutton.button == Button1)
+				{
+					if (event.xbutton.time - lastClickTime < kDoubleClickTime && where == lastClick)
+						buttons |= Buttons::kDoubleClick;
+					lastClickTime = event.xbutton.time;
+					lastClick = where;
+					if (buttons & Buttons::kDoubleClick)
+						lastClickTime = 0;
+				}
+				frame.onMouseDown (where, buttons);
+				break;
+			}
+			case ButtonRelease:
+				if (event.xbutton.button == Button4 || event.xbutton.button == Button5)
+					break;
+				frame.onMouseUp ({static_cast<double> (event.xbutton.x), static_cast<double> (event.xbutton.y)},
+				                 buttonOf (event.xbutton.button) | modifiersOf (event.xbutton.state));
+				break;
+			case MotionNotify:
+				frame.onMouseMoved ({static_cast<double> (event.xmotion.x), static_cast<double> (event.xmotion.y)},
+				                    buttonsOf (event.xmotion.state));
+				break;
+			case KeyPress:
+				keyPress (event.xkey);
+				break;
+			case FocusOut:
+				if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior)
+					frame.onActivate (false);
+				break;
+			default: break;
+		}
+	}
+
+	void keyPress (XKeyEvent& event)
+	{
+		char text[32] = {};
+		KeySym keysym = NoSymbol;
+		int length = 0;
+		if (ic)
+		{
+			Status status = 0;
+			length = Xutf8LookupString (ic, &event, text, sizeof (text) - 1, &keysym, &status);
+			if (status == XBufferOverflow)
+				length = 0;
+		}
+		else
+			length = XLookupString (&event, text, sizeof (text) - 1, &keysym, nullptr);
+		KeyEvent key;
+		key.modifiers = modifiersOf (event.state);
+		switch (keysym)
+		{
+			case XK_Return:
+			case XK_KP_Enter: key.key = VirtualKey::Return; break;
+			case XK_Escape: key.key = VirtualKey::Escape; break;
+			case XK_Left: key.key = VirtualKey::Left; break;
+			case XK_Right: key.key = VirtualKey::Right; break;
+			case XK_Up: key.key = VirtualKey::Up; break;
+			case XK_Down: key.key = VirtualKey::Down; break;
+			case XK_Home: key.key = VirtualKey::Home; break;
+			case XK_End: key.key = VirtualKey::End; break;
+			case XK_BackSpace: key.key = VirtualKey::Backspace; break;
+			case XK_Delete: key.key = VirtualKey::Delete; break;
+			case XK_Tab: key.key = VirtualKey::Tab; break;
+			default:
+				key.character = decodeUtf8 (text, length);
+				if (key.character < 0x20 || key.character == 0x7F)
+				{
+					// Control combinations arrive as control characters: hand on
+					// the letter so that Control+A and Control+V work.
+					if (keysym >= XK_a && keysym <= XK_z)
+						key.character = static_cast<char32_t> ('a' + (keysym - XK_a));
+					else if (keysym >= XK_A && keysym <= XK_Z)
+						key.character = static_cast<char32_t> ('a' + (keysym - XK_A));
+					else
+						return;
+				}
+				break;
+		}
+		frame.onKeyDown (key);
+	}
+
+	void processEvents ()
+	{
+		while (display && XPending (display) > 0)
+		{
+			XEvent event;
+			XNextEvent (display, &event);
+			if (XFilterEvent (&event, None))
+				continue;
+			dispatch (event);
+		}
+		paint ();
+	}
+
+	struct Events : IRunLoop::IHandler
+	{
+		Impl* owner = nullptr;
+		void onRunLoopEvent () override { owner->processEvents (); }
+	};
+	struct Timer : IRunLoop::IHandler
+	{
+		Impl* owner = nullptr;
+		void onRunLoopEvent () override
+		{
+			if (owner->idle)
+				owner->idle ();
+			owner->processEvents ();
+		}
+	};
+
+	CFrame& frame;
+	IRunLoop& loop;
+	Display* display = nullptr;
+	Window window = 0;
+	XIM im = nullptr;
+	XIC ic = nullptr;
+	cairo_surface_t* windowSurface = nullptr;
+	cairo_surface_t* back = nullptr;
+	cairo_t* backCr = nullptr;
+	std::unique_ptr<CairoDrawContext> backContext;
+	CRect dirty;
+	Time lastClickTime = 0;
+	CPoint lastClick {-1, -1};
+	std::function<void ()> idle;
+	Events events;
+	Timer timer;
+};
+
+std::unique_ptr<X11Window> X11Window::open (unsigned long parent, CFrame& frame, IRunLoop& loop, std::string& error)
+{
+	auto impl = std::make_unique<Impl> (frame, loop);
+	impl->events.owner = impl.get ();
+	impl->timer.owner = impl.get ();
+	if (!impl->open (parent, error))
+		return nullptr;
+	return std::unique_ptr<X11Window> (new X11Window (std::move (impl)));
+}
+
+X11Window::X11Window (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
+
+X11Window::~X11Window () = default;
+
+unsigned long X11Window::windowId () const
+{
+	return impl->window;
+}
+
+void X11Window::setIdleHandler (std::function<void ()> handler)
+{
+	impl->idle = std::move (handler);
+}
+
+void X11Window::flush ()
+{
+	impl->processEvents ();
+}
+
+} // namespace KorvelUi
