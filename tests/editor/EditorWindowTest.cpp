@@ -1,0 +1,388 @@
+// The editor in a real X window: a small host that offers IPlugFrame and the
+// Linux run loop opens the built plug-in's editor inside its own window under
+// Xvfb; xdotool clicks and drags as a person would, and a screenshot of the
+// window is compared with the reference image.
+#include "RecordingHandler.h"
+
+#include "LoadedPlugin.h"
+#include "hosting/plugininstance.h"
+
+#include "DrawContext.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace Steinberg;
+using namespace KorvelTest;
+using Clock = std::chrono::steady_clock;
+
+// The host's event loop: file descriptors and timers, run on the test's thread.
+class TestRunLoop : public Linux::IRunLoop
+{
+public:
+	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+	{
+		if (!handler)
+			return kInvalidArgument;
+		handler->addRef ();
+		fds.push_back ({handler, fd});
+		return kResultOk;
+	}
+	tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+	{
+		for (auto it = fds.begin (); it != fds.end (); ++it)
+		{
+			if (it->handler == handler)
+			{
+				fds.erase (it);
+				handler->release ();
+				return kResultOk;
+			}
+		}
+		return kResultFalse;
+	}
+	tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+	{
+		if (!handler || ms == 0)
+			return kInvalidArgument;
+		handler->addRef ();
+		timers.push_back ({handler, std::chrono::milliseconds (ms), Clock::now () + std::chrono::milliseconds (ms)});
+		return kResultOk;
+	}
+	tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+	{
+		for (auto it = timers.begin (); it != timers.end (); ++it)
+		{
+			if (it->handler == handler)
+			{
+				timers.erase (it);
+				handler->release ();
+				return kResultOk;
+			}
+		}
+		return kResultFalse;
+	}
+	tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+	{
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 PLUGIN_API addRef () override { return 1; }
+	uint32 PLUGIN_API release () override { return 1; }
+
+	// Runs handlers until `done` or the time is up.
+	template <typename Done>
+	bool runUntil (Done done, std::chrono::milliseconds limit)
+	{
+		const auto end = Clock::now () + limit;
+		while (!done ())
+		{
+			if (Clock::now () >= end)
+				return false;
+			runOnce (end);
+		}
+		return true;
+	}
+	void runFor (std::chrono::milliseconds time)
+	{
+		runUntil ([] { return false; }, time);
+	}
+
+	std::size_t handlerCount () const { return fds.size () + timers.size (); }
+
+private:
+	void runOnce (Clock::time_point end)
+	{
+		auto next = end;
+		for (const Timer& t : timers)
+			next = std::min (next, t.due);
+		std::vector<pollfd> polled;
+		for (const Fd& f : fds)
+			polled.push_back ({f.fd, POLLIN, 0});
+		const auto wait = std::chrono::duration_cast<std::chrono::milliseconds> (next - Clock::now ()).count ();
+		poll (polled.data (), polled.size (), static_cast<int> (std::max<long long> (0, std::min<long long> (wait, 20))));
+		for (std::size_t i = 0; i < polled.size (); ++i)
+		{
+			if (!(polled[i].revents & (POLLIN | POLLHUP | POLLERR)))
+				continue;
+			// A handler may unregister itself or others while it runs.
+			for (const Fd& f : std::vector<Fd> (fds))
+				if (f.fd == polled[i].fd)
+				{
+					f.handler->onFDIsSet (f.fd);
+					break;
+				}
+		}
+		const auto now = Clock::now ();
+		for (std::size_t i = 0; i < timers.size (); ++i)
+		{
+			if (timers[i].due > now)
+				continue;
+			timers[i].due = now + timers[i].interval;
+			timers[i].handler->onTimer ();
+		}
+	}
+
+	struct Fd
+	{
+		Linux::IEventHandler* handler;
+		int fd;
+	};
+	struct Timer
+	{
+		Linux::ITimerHandler* handler;
+		std::chrono::milliseconds interval;
+		Clock::time_point due;
+	};
+	std::vector<Fd> fds;
+	std::vector<Timer> timers;
+};
+
+class TestPlugFrame : public IPlugFrame
+{
+public:
+	explicit TestPlugFrame (Linux::IRunLoop* loop) : loop (loop) {}
+	tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override { return kResultFalse; }
+	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+	{
+		if (loop && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+		{
+			*obj = loop;
+			return kResultOk;
+		}
+		if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+		{
+			*obj = this;
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 PLUGIN_API addRef () override { return 1; }
+	uint32 PLUGIN_API release () override { return 1; }
+
+private:
+	Linux::IRunLoop* loop;
+};
+
+// A child process; pid 0 when it could not be started.
+pid_t spawn (const std::vector<std::string>& args, int stdoutFd = -1)
+{
+	std::vector<char*> argv;
+	for (const std::string& a : args)
+		argv.push_back (const_cast<char*> (a.c_str ()));
+	argv.push_back (nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init (&actions);
+	if (stdoutFd >= 0)
+		posix_spawn_file_actions_adddup2 (&actions, stdoutFd, STDOUT_FILENO);
+	pid_t pid = 0;
+	if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data (), environ) != 0)
+		pid = 0;
+	posix_spawn_file_actions_destroy (&actions);
+	return pid;
+}
+
+bool onPath (const char* program)
+{
+	const std::string command = std::string ("command -v ") + program + " >/dev/null 2>&1";
+	return std::system (command.c_str ()) == 0;
+}
+
+class EditorWindowTest : public LoadedPlugin
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!onPath ("Xvfb") || !onPath ("xdotool") || !onPath ("import"))
+			return;
+		// Xvfb picks a free display and writes its number to its output.
+		int fds[2];
+		if (pipe (fds) != 0)
+			return;
+		xvfb = spawn ({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, fds[1]);
+		close (fds[1]);
+		char number[16] {};
+		pollfd p {fds[0], POLLIN, 0};
+		if (xvfb && poll (&p, 1, 10000) == 1 && read (fds[0], number, sizeof (number) - 1) > 0)
+		{
+			display = std::string (":") + std::to_string (std::atoi (number));
+			setenv ("DISPLAY", display.c_str (), 1);
+		}
+		close (fds[0]);
+	}
+	static void TearDownTestSuite ()
+	{
+		if (xvfb)
+		{
+			kill (xvfb, SIGTERM);
+			waitpid (xvfb, nullptr, 0);
+			xvfb = 0;
+		}
+	}
+
+	void SetUp () override
+	{
+		if (display.empty ())
+			GTEST_SKIP () << "Xvfb, xdotool or ImageMagick's import is missing";
+		LoadedPlugin::SetUp ();
+		std::string error;
+		instance = Hosting::PluginInstance::create (*module, error);
+		ASSERT_TRUE (instance) << error;
+		instance->controller ()->setComponentHandler (&handler);
+		x = XOpenDisplay (display.c_str ());
+		ASSERT_NE (x, nullptr) << "cannot open " << display;
+		host = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, 600, 300, 0, 0, 0);
+		XMapWindow (x, host);
+		XSync (x, False);
+	}
+	void TearDown () override
+	{
+		if (x)
+		{
+			XDestroyWindow (x, host);
+			XCloseDisplay (x);
+		}
+		instance.reset ();
+		if (module)
+			LoadedPlugin::TearDown ();
+	}
+
+	IPtr<IPlugView> openEditor (IPlugFrame& frame)
+	{
+		IPtr<IPlugView> view = owned (instance->controller ()->createView ("editor"));
+		if (!view)
+			return nullptr;
+		EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+		view->setFrame (&frame);
+		if (view->attached (reinterpret_cast<void*> (host), kPlatformTypeX11EmbedWindowID) != kResultOk)
+			return nullptr;
+		return view;
+	}
+
+	// Runs a tool while the loop keeps serving the editor; its exit code.
+	int runTool (const std::vector<std::string>& args)
+	{
+		const pid_t pid = spawn (args);
+		if (!pid)
+			return -1;
+		int status = 0;
+		loop.runUntil ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, std::chrono::seconds (20));
+		loop.runFor (std::chrono::milliseconds (150));
+		return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+	}
+
+	std::string hostWindow () const { return std::to_string (host); }
+	double value (Vst::ParamID id) { return instance->controller ()->getParamNormalized (id); }
+
+	static inline pid_t xvfb = 0;
+	static inline std::string display;
+	std::unique_ptr<Hosting::PluginInstance> instance;
+	RecordingHandler handler;
+	TestRunLoop loop;
+	Display* x = nullptr;
+	Window host = 0;
+};
+
+TEST_F (EditorWindowTest, ClicksAndDragsReachTheControllerAndTheWindowLooksRight)
+{
+	TestPlugFrame frame (&loop);
+	IPtr<IPlugView> view = openEditor (frame);
+	ASSERT_TRUE (view);
+	loop.runFor (std::chrono::milliseconds (300));
+
+	// Attack knob: a 50-pixel drag up is a quarter of the range.
+	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "155", "185", "mousedown", "1",
+	                     "mousemove", "--window", hostWindow (), "155", "160", "mousemove", "--window", hostWindow (),
+	                     "155", "135", "mouseup", "1"}),
+	           0);
+	EXPECT_NEAR (value (12), 0.25, 1e-6);
+	EXPECT_EQ (handler.gestures (), "bpe");
+
+	// The logo flips to the rear panel and back.
+	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "505", "260", "click", "1"}), 0);
+	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "505", "260", "click", "1"}), 0);
+	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "590", "5"}), 0);
+
+	const std::string shot = ::testing::TempDir () + "korvel-editor-window.png";
+	ASSERT_EQ (runTool ({"import", "-window", hostWindow (), "png32:" + shot}), 0);
+	std::ifstream file (shot, std::ios::binary);
+	const std::string bytes ((std::istreambuf_iterator<char> (file)), {});
+	auto image = KorvelUi::CBitmap::decodePng (bytes.data (), bytes.size ());
+	ASSERT_TRUE (image);
+	ASSERT_EQ (image->width (), 600);
+	ASSERT_EQ (image->height (), 300);
+	std::ifstream refFile (std::string (KORVEL_REFERENCE_DIR) + "/window-after-drag.png", std::ios::binary);
+	const std::string refBytes ((std::istreambuf_iterator<char> (refFile)), {});
+	if (const char* update = std::getenv ("KORVEL_UPDATE_REFERENCES"); update && *update == '1')
+	{
+		std::ofstream (std::string (KORVEL_REFERENCE_DIR) + "/window-after-drag.png", std::ios::binary) << bytes;
+	}
+	else
+	{
+		auto reference = KorvelUi::CBitmap::decodePng (refBytes.data (), refBytes.size ());
+		ASSERT_TRUE (reference) << "no reference image";
+		int different = 0;
+		for (std::size_t i = 0; i < image->pixels ().size (); ++i)
+		{
+			const std::uint32_t a = image->pixels ()[i], b = reference->pixels ()[i];
+			for (int shift = 0; shift < 24; shift += 8)
+				if (std::abs (static_cast<int> ((a >> shift) & 0xFF) - static_cast<int> ((b >> shift) & 0xFF)) > 16)
+				{
+					++different;
+					break;
+				}
+		}
+		EXPECT_LE (different, 600 * 300 / 200) << "window screenshot differs from its reference: " << shot;
+	}
+	view->removed ();
+	EXPECT_EQ (loop.handlerCount (), 0u);
+}
+
+TEST_F (EditorWindowTest, HostWithoutRunLoopGetsNoEditor)
+{
+	TestPlugFrame frame (nullptr);
+	IPtr<IPlugView> view = owned (instance->controller ()->createView ("editor"));
+	ASSERT_TRUE (view);
+	view->setFrame (&frame);
+	EXPECT_EQ (view->attached (reinterpret_cast<void*> (host), kPlatformTypeX11EmbedWindowID), kResultFalse);
+	EXPECT_NE (readPluginLog ().find ("KorvelEditor::attached() : the host offers no run loop"), std::string::npos);
+}
+
+TEST_F (EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
+{
+	TestPlugFrame frame (&loop);
+	for (int i = 0; i < 100; ++i)
+	{
+		IPtr<IPlugView> view = openEditor (frame);
+		ASSERT_TRUE (view) << i;
+		loop.runFor (std::chrono::milliseconds (i % 20 == 0 ? 50 : 0));
+		view->removed ();
+		ASSERT_EQ (loop.handlerCount (), 0u) << i;
+	}
+	// The host's own connection sees no editor window left behind.
+	Window root = 0, parent = 0, *children = nullptr;
+	unsigned int count = 0;
+	XQueryTree (x, host, &root, &parent, &children, &count);
+	if (children)
+		XFree (children);
+	EXPECT_EQ (count, 0u);
+}
+
+} // namespace
