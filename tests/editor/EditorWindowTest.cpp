@@ -192,6 +192,8 @@ pid_t spawn (const std::vector<std::string>& args, int stdoutFd = -1)
 	posix_spawn_file_actions_init (&actions);
 	if (stdoutFd >= 0)
 		posix_spawn_file_actions_adddup2 (&actions, stdoutFd, STDOUT_FILENO);
+	// Children must not hold the test's own output open after it ends.
+	posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 	pid_t pid = 0;
 	if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data (), environ) != 0)
 		pid = 0;

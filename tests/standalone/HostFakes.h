@@ -23,6 +23,10 @@ struct ShellRecord
 	int restartRequests = 0;
 	std::vector<std::u16string> messages;
 	Steinberg::FUnknown* extension = nullptr;
+	// Where the editor goes: a stand-in handle, or (for the real plug-in,
+	// whose editor needs one) a real X window.
+	void* editorHandle = reinterpret_cast<void*> (0x1234);
+	Steinberg::FIDString platformType = "TestWindow";
 };
 
 class FakeShell : public KorvelApp::HostShell
@@ -44,8 +48,8 @@ public:
 	bool hasEditorWindow () const override { return record.editorWindow; }
 	bool createKeyboardStrip () override { return record.mainWindow; }
 	void showMainWindow () override { record.shown = true; }
-	void* editorWindowHandle () const override { return reinterpret_cast<void*> (0x1234); }
-	Steinberg::FIDString editorPlatformType () const override { return "TestWindow"; }
+	void* editorWindowHandle () const override { return record.editorHandle; }
+	Steinberg::FIDString editorPlatformType () const override { return record.platformType; }
 	void clientSize (int32_t& w, int32_t& h) const override { w = record.width; h = record.height; }
 	void setClientSize (int32_t w, int32_t h) override
 	{

@@ -1,5 +1,9 @@
 #include "HostTestSupport.h"
 
+#if !defined(_WIN32)
+#include "TestXServer.h"
+#endif
+
 #include "diagnostics/DebugLog.h"
 #include "diagnostics/DebugLogTesting.h"
 #include "diagnostics/Utf8.h"
@@ -76,6 +80,20 @@ void HostTest::TearDown ()
 KorvelApp::CHost* HostTest::makeHost (const std::string& pluginPath, std::vector<FakeDeviceSpec> systemDevices,
                                       std::vector<FakeDeviceSpec> lowLatencyDevices)
 {
+#if !defined(_WIN32)
+	// The real plug-in's editor attaches only to a real X window and needs the
+	// host's run loop.
+	if (pluginPath == KORVEL_PLUGIN_PATH)
+	{
+		if (const unsigned long window = makeTestXWindow (600, 300))
+		{
+			shell.editorHandle = reinterpret_cast<void*> (window);
+			shell.platformType = Steinberg::kPlatformTypeX11EmbedWindowID;
+			if (!shell.extension)
+				shell.extension = &idleRunLoop ();
+		}
+	}
+#endif
 	KorvelApp::HostEnvironment environment;
 	environment.pluginPath = pluginPath;
 	environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };
