@@ -94,6 +94,7 @@ protected:
 	}
 	KorvelApp::CHost* makeAlsaHost ()
 	{
+		prepareRealEditor ();
 		KorvelApp::HostEnvironment environment;
 		environment.pluginPath = KORVEL_PLUGIN_PATH;
 		environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };

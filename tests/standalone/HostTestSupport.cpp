@@ -77,23 +77,26 @@ void HostTest::TearDown ()
 	fs::remove_all (scratch, ignored);
 }
 
-KorvelApp::CHost* HostTest::makeHost (const std::string& pluginPath, std::vector<FakeDeviceSpec> systemDevices,
-                                      std::vector<FakeDeviceSpec> lowLatencyDevices)
+void HostTest::prepareRealEditor ()
 {
 #if !defined(_WIN32)
 	// The real plug-in's editor attaches only to a real X window and needs the
 	// host's run loop.
-	if (pluginPath == KORVEL_PLUGIN_PATH)
+	if (const unsigned long window = makeTestXWindow (600, 300))
 	{
-		if (const unsigned long window = makeTestXWindow (600, 300))
-		{
-			shell.editorHandle = reinterpret_cast<void*> (window);
-			shell.platformType = Steinberg::kPlatformTypeX11EmbedWindowID;
-			if (!shell.extension)
-				shell.extension = &idleRunLoop ();
-		}
+		shell.editorHandle = reinterpret_cast<void*> (window);
+		shell.platformType = Steinberg::kPlatformTypeX11EmbedWindowID;
+		if (!shell.extension)
+			shell.extension = &idleRunLoop ();
 	}
 #endif
+}
+
+KorvelApp::CHost* HostTest::makeHost (const std::string& pluginPath, std::vector<FakeDeviceSpec> systemDevices,
+                                      std::vector<FakeDeviceSpec> lowLatencyDevices)
+{
+	if (pluginPath == KORVEL_PLUGIN_PATH)
+		prepareRealEditor ();
 	KorvelApp::HostEnvironment environment;
 	environment.pluginPath = pluginPath;
 	environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };

@@ -24,6 +24,8 @@ protected:
 	// A host loading `pluginPath`, with these device lists.
 	KorvelApp::CHost* makeHost (const std::string& pluginPath, std::vector<FakeDeviceSpec> systemDevices = {},
 	                            std::vector<FakeDeviceSpec> lowLatencyDevices = {});
+	// The shell gets a window the real plug-in's editor can attach to.
+	void prepareRealEditor ();
 	// The program's log lines without their time stamps.
 	std::vector<std::string> logLines () const;
 	// The lines the test module traced.

@@ -64,6 +64,7 @@ protected:
 		std::ofstream (scratch / ".asoundrc") << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \""
 		                                      << (scratch / "alsa.raw").string () << "\"\n  format \"raw\"\n}\n";
 
+		prepareRealEditor ();
 		KorvelApp::HostEnvironment environment;
 		environment.pluginPath = KORVEL_PLUGIN_PATH;
 		environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };

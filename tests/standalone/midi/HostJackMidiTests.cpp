@@ -97,6 +97,7 @@ TEST_F (HostJackMidiTest, NotesAndControllersFromJackPlayInTheNextBlock)
 	JackTestServer server;
 	ASSERT_TRUE (server.isRunning ());
 	server.makeDefaultForLists ();
+	prepareRealEditor ();
 	KorvelApp::HostEnvironment environment;
 	environment.pluginPath = KORVEL_PLUGIN_PATH;
 	environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };
