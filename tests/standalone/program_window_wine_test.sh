@@ -41,8 +41,14 @@ done
 [[ -n "$main" ]] || { kill $pid 2>/dev/null; fail "no window Kor-Vel"; }
 echo "window $main: $(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')"
 sleep 1
-xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 1; xdotool key x
-for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+# A busy Wine can miss keys sent before its window has the focus: try again,
+# up to three times, while the program still runs.
+for attempt in 1 2 3; do
+  xdotool windowfocus --sync "$main"; sleep 0.3; xdotool key alt+f; sleep 1; xdotool key x
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null || break
+  echo "attempt $attempt: still running"; xdotool key Escape; sleep 0.5
+done
 kill -0 $pid 2>/dev/null && { kill $pid; fail "File > Exit did not end the program"; }
 wait $pid; code=$?
 (( code == 0 )) || fail "exit code $code"
