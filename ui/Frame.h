@@ -60,10 +60,15 @@ public:
 	// to change the tree without pulling the ground from under the caller.
 	void afterEvent (std::function<void ()> action);
 
-	void requestClipboardText (std::function<void (const std::string&)> done)
+	// Asks the platform for the clipboard's text, which then goes to the view
+	// that has the focus at the time it arrives.
+	void requestClipboardText ()
 	{
 		if (platformFrame)
-			platformFrame->requestClipboardText (std::move (done));
+			platformFrame->requestClipboardText ([this] (const std::string& text) {
+				if (focusView)
+					focusView->onPaste (text);
+			});
 	}
 
 	// A list of entries over the content, as an option menu's popup.

@@ -159,7 +159,7 @@ bool CTextEdit::onKey (const KeyEvent& key)
 		}
 		if (key.character == 'v' && paste)
 		{
-			paste ([this] (const std::string& text) { insert (text); });
+			paste ();
 			return true;
 		}
 		return false;

@@ -46,8 +46,8 @@ public:
 	void onMouseDown (CPoint where, std::uint32_t buttons);
 	void onMouseMoved (CPoint where);
 
-	// Asks for the clipboard's text; the answer may come later.
-	using PasteRequest = std::function<void (std::function<void (const std::string&)>)>;
+	// Asks for the clipboard's text; the owner inserts it when it arrives.
+	using PasteRequest = std::function<void ()>;
 	void setPasteRequest (PasteRequest request) { paste = std::move (request); }
 
 	void draw (CDrawContext& context);

@@ -6,6 +6,7 @@
 #include "Events.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,12 @@ public:
 	virtual MouseResult onMouseUp (CPoint where, std::uint32_t buttons);
 	virtual bool onWheel (CPoint where, float distance, std::uint32_t buttons);
 	virtual bool onKeyDown (const KeyEvent& key);
+	// Text from the clipboard, for the view that has the focus.
+	virtual bool onPaste (const std::string& utf8)
+	{
+		(void)utf8;
+		return false;
+	}
 	virtual void takeFocus () {}
 	virtual void looseFocus () {}
 

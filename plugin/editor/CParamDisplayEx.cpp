@@ -223,9 +223,16 @@ bool CParamDisplayEx::openTextEntry ()
 	textEdit = std::make_unique<CTextEdit> (frameRect (), style, initialText ());
 	if (frame->getFocusView () != this)
 		frame->setFocusView (this);
-	textEdit->setPasteRequest ([frame] (std::function<void (const std::string&)> done) {
-		frame->requestClipboardText (std::move (done));
-	});
+	textEdit->setPasteRequest ([frame] { frame->requestClipboardText (); });
+	invalid ();
+	return true;
+}
+
+bool CParamDisplayEx::onPaste (const std::string& utf8)
+{
+	if (!textEdit)
+		return false;
+	textEdit->insert (utf8);
 	invalid ();
 	return true;
 }

@@ -40,6 +40,7 @@ public:
 	KorvelUi::MouseResult onMouseUp (KorvelUi::CPoint where, std::uint32_t buttons) override;
 	bool onWheel (KorvelUi::CPoint where, float distance, std::uint32_t buttons) override;
 	bool onKeyDown (const KorvelUi::KeyEvent& key) override;
+	bool onPaste (const std::string& utf8) override;
 	void looseFocus () override;
 	void setViewSize (const KorvelUi::CRect& size) override;
 	bool isTypeOf (std::string_view className) const override

@@ -290,6 +290,41 @@ protected:
 		return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 	}
 
+	// A screenshot of the host's window against a reference image.
+	void expectScreenshotMatches (const std::string& referenceName)
+	{
+		const std::string shot = ::testing::TempDir () + "korvel-" + referenceName;
+		ASSERT_EQ (runTool ({"import", "-window", hostWindow (), "png32:" + shot}), 0);
+		std::ifstream file (shot, std::ios::binary);
+		const std::string bytes ((std::istreambuf_iterator<char> (file)), {});
+		auto image = KorvelUi::CBitmap::decodePng (bytes.data (), bytes.size ());
+		ASSERT_TRUE (image);
+		ASSERT_EQ (image->width (), 600);
+		ASSERT_EQ (image->height (), 300);
+		const std::string referencePath = std::string (KORVEL_REFERENCE_DIR) + "/" + referenceName;
+		if (const char* update = std::getenv ("KORVEL_UPDATE_REFERENCES"); update && *update == '1')
+		{
+			std::ofstream (referencePath, std::ios::binary) << bytes;
+			return;
+		}
+		std::ifstream refFile (referencePath, std::ios::binary);
+		const std::string refBytes ((std::istreambuf_iterator<char> (refFile)), {});
+		auto reference = KorvelUi::CBitmap::decodePng (refBytes.data (), refBytes.size ());
+		ASSERT_TRUE (reference) << "no reference image " << referencePath;
+		int different = 0;
+		for (std::size_t i = 0; i < image->pixels ().size (); ++i)
+		{
+			const std::uint32_t a = image->pixels ()[i], b = reference->pixels ()[i];
+			for (int shift = 0; shift < 24; shift += 8)
+				if (std::abs (static_cast<int> ((a >> shift) & 0xFF) - static_cast<int> ((b >> shift) & 0xFF)) > 16)
+				{
+					++different;
+					break;
+				}
+		}
+		EXPECT_LE (different, 600 * 300 / 200) << "screenshot differs from " << referencePath << ": " << shot;
+	}
+
 	std::string hostWindow () const { return std::to_string (host); }
 	double value (Vst::ParamID id) { return instance->controller ()->getParamNormalized (id); }
 
@@ -322,39 +357,28 @@ TEST_F (EditorWindowTest, ClicksAndDragsReachTheControllerAndTheWindowLooksRight
 	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "505", "260", "click", "1"}), 0);
 	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "590", "5"}), 0);
 
-	const std::string shot = ::testing::TempDir () + "korvel-editor-window.png";
-	ASSERT_EQ (runTool ({"import", "-window", hostWindow (), "png32:" + shot}), 0);
-	std::ifstream file (shot, std::ios::binary);
-	const std::string bytes ((std::istreambuf_iterator<char> (file)), {});
-	auto image = KorvelUi::CBitmap::decodePng (bytes.data (), bytes.size ());
-	ASSERT_TRUE (image);
-	ASSERT_EQ (image->width (), 600);
-	ASSERT_EQ (image->height (), 300);
-	std::ifstream refFile (std::string (KORVEL_REFERENCE_DIR) + "/window-after-drag.png", std::ios::binary);
-	const std::string refBytes ((std::istreambuf_iterator<char> (refFile)), {});
-	if (const char* update = std::getenv ("KORVEL_UPDATE_REFERENCES"); update && *update == '1')
-	{
-		std::ofstream (std::string (KORVEL_REFERENCE_DIR) + "/window-after-drag.png", std::ios::binary) << bytes;
-	}
-	else
-	{
-		auto reference = KorvelUi::CBitmap::decodePng (refBytes.data (), refBytes.size ());
-		ASSERT_TRUE (reference) << "no reference image";
-		int different = 0;
-		for (std::size_t i = 0; i < image->pixels ().size (); ++i)
-		{
-			const std::uint32_t a = image->pixels ()[i], b = reference->pixels ()[i];
-			for (int shift = 0; shift < 24; shift += 8)
-				if (std::abs (static_cast<int> ((a >> shift) & 0xFF) - static_cast<int> ((b >> shift) & 0xFF)) > 16)
-				{
-					++different;
-					break;
-				}
-		}
-		EXPECT_LE (different, 600 * 300 / 200) << "window screenshot differs from its reference: " << shot;
-	}
+	expectScreenshotMatches ("window-after-drag.png");
 	view->removed ();
 	EXPECT_EQ (loop.handlerCount (), 0u);
+}
+
+TEST_F (EditorWindowTest, DoubleClickOpensAnEntryThatTypingAndReturnApply)
+{
+	TestPlugFrame frame (&loop);
+	IPtr<IPlugView> view = openEditor (frame);
+	ASSERT_TRUE (view);
+	loop.runFor (std::chrono::milliseconds (200));
+	// To the rear panel, then the master tune note display (100, 20, 40 x 20).
+	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "505", "260", "click", "1"}), 0);
+	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "120", "30", "click", "--repeat", "2",
+	                     "--delay", "60", "1"}),
+	           0);
+	ASSERT_EQ (runTool ({"xdotool", "type", "--delay", "30", "C5"}), 0);
+	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "590", "5"}), 0);
+	expectScreenshotMatches ("window-typing.png");
+	ASSERT_EQ (runTool ({"xdotool", "key", "Return"}), 0);
+	EXPECT_NEAR (instance->controller ()->normalizedParamToPlain (6, value (6)), 72.0, 1e-9);
+	view->removed ();
 }
 
 TEST_F (EditorWindowTest, HostWithoutRunLoopGetsNoEditor)

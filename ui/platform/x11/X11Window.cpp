@@ -148,6 +148,38 @@ public:
 
 	void invalidRect (const CRect& rect) override { dirty = dirty.united (rect); }
 
+	// The clipboard's owner answers with a SelectionNotify event; the text
+	// arrives in a property of our window.
+	void requestClipboardText (std::function<void (const std::string&)> done) override
+	{
+		if (!display)
+			return;
+		pasteDone = std::move (done);
+		const Atom clipboard = XInternAtom (display, "CLIPBOARD", False);
+		const Atom utf8 = XInternAtom (display, "UTF8_STRING", False);
+		const Atom property = XInternAtom (display, "KORVEL_PASTE", False);
+		XConvertSelection (display, clipboard, utf8, property, window, CurrentTime);
+		XFlush (display);
+	}
+
+	void selectionArrived (const XSelectionEvent& event)
+	{
+		auto done = std::move (pasteDone);
+		pasteDone = nullptr;
+		if (!done || event.property == None)
+			return;
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0, remaining = 0;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty (display, window, event.property, 0, 65536, True, AnyPropertyType, &type, &format, &count,
+		                        &remaining, &data) == Success &&
+		    data && format == 8)
+			done (std::string (reinterpret_cast<const char*> (data), count));
+		if (data)
+			XFree (data);
+	}
+
 	void paint ()
 	{
 		frame.takeDirtyRect ();
@@ -211,6 +243,7 @@ public:
 			case KeyPress:
 				keyPress (event.xkey);
 				break;
+			case SelectionNotify: selectionArrived (event.xselection); break;
 			case FocusOut:
 				if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior)
 					frame.onActivate (false);
@@ -310,6 +343,7 @@ public:
 	Time lastClickTime = 0;
 	CPoint lastClick {-1, -1};
 	std::function<void ()> idle;
+	std::function<void (const std::string&)> pasteDone;
 	Events events;
 	Timer timer;
 };
