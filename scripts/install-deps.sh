@@ -26,6 +26,10 @@ fi
 # jack_midiseq) for their tests.
 packages+=(libjack-jackd2-dev)
 if [[ "${1:-}" == "--test" ]]; then packages+=(jackd2); fi
+# The plug-in's editor: its view framework reads the UI description with pugixml
+# and draws with Cairo and Pango in an Xlib window; the image generator writes
+# PNGs with libpng; zenity is the tuning file dialog; the panels' font.
+packages+=(libpugixml-dev libcairo2-dev libpango1.0-dev libx11-dev libpng-dev fonts-dejavu-core zenity)
 
 missing=()
 for p in "${packages[@]}"; do
