@@ -172,6 +172,36 @@ TEST_F (AlsaEndToEnd, NoteIsHeardInTheFileAtItsPitchWithoutAllocations)
 	EXPECT_EQ (CountingDevice::allocations.load (), 0);
 }
 
+// A refused buffer fails the device without asking for a restart: the host
+// refuses buffers only while it stops, and a restart then would reopen a
+// device it is closing.
+TEST_F (AlsaEndToEnd, RefusedBufferEndsTheThreadWithoutAskingForARestart)
+{
+	std::ofstream (scratch / ".asoundrc") << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \""
+	                                      << output.string () << "\"\n  format \"raw\"\n}\n";
+	struct Refusing : CAudioDevice::IDataProvider
+	{
+		bool prepare (uint32_t, uint32_t, int32_t, bool) override { return true; }
+		bool process (void*, void*) override { return ++calls < 3; }
+		void requestReset () override { ++resets; }
+		std::atomic<int> calls {0}, resets {0};
+	} provider;
+	CAlsaAudioDeviceList list;
+	ASSERT_GT (list.getCount (), 0);
+	std::unique_ptr<CAudioDevice> device (list.createDevice (0));
+	ASSERT_TRUE (device->open (nullptr));
+	ASSERT_TRUE (device->prepare (kRate48000, 480, &provider));
+	ASSERT_TRUE (device->start ());
+	auto& alsa = static_cast<CAlsaAudioDevice&> (*device);
+	for (int i = 0; i < 300 && !alsa.hasFailed (); ++i)
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	EXPECT_TRUE (alsa.hasFailed ());
+	EXPECT_EQ (provider.calls.load (), 3);
+	EXPECT_EQ (provider.resets.load (), 0);
+	EXPECT_TRUE (device->stop ());
+	EXPECT_TRUE (device->close ());
+}
+
 TEST_F (AlsaEndToEnd, WithoutAnyPcmTheMessageComesOnceAndTheEditorStillLoads)
 {
 	std::ofstream (scratch / "empty.conf") << "\n";

@@ -120,7 +120,12 @@ struct CAlsaAudioDevice::Stream
 	std::atomic<bool> running {false};
 	std::atomic<bool> finished {true};
 	std::atomic<uint32_t> underruns {0};
-	std::atomic<bool> failed {false};
+	// The PCM is gone (unplugged) or cannot be recovered: the host is asked to
+	// open a device again.
+	std::atomic<bool> lost {false};
+	// The provider refused a buffer: the device has failed, and stays so until
+	// the host closes it.
+	std::atomic<bool> refused {false};
 	std::vector<pollfd> descriptors;
 	uint32_t rateHz = 0;
 	snd_pcm_uframes_t bufferFrames = 0;
@@ -281,7 +286,10 @@ void CAlsaAudioDevice::Stream::render ()
 		if (available < 0)
 		{
 			if (snd_pcm_recover (pcm, static_cast<int> (available), 1) < 0)
+			{
+				lost = true;
 				break;
+			}
 			underruns.fetch_add (1, std::memory_order_relaxed);
 			continue;
 		}
@@ -300,7 +308,7 @@ void CAlsaAudioDevice::Stream::render ()
 				snd_pcm_state_t pcmState = snd_pcm_state (pcm);
 				if (pcmState == SND_PCM_STATE_DISCONNECTED)
 				{
-					failed = true;
+					lost = true;
 					break;
 				}
 				if (pcmState == SND_PCM_STATE_XRUN && snd_pcm_recover (pcm, -EPIPE, 1) >= 0)
@@ -310,7 +318,7 @@ void CAlsaAudioDevice::Stream::render ()
 		}
 		if (!provider->process (buffer.data (), nullptr))
 		{
-			failed = true;
+			refused = true;
 			break;
 		}
 		snd_pcm_uframes_t written = 0;
@@ -327,7 +335,7 @@ void CAlsaAudioDevice::Stream::render ()
 			{
 				if (result == -ENODEV || snd_pcm_recover (pcm, static_cast<int> (result), 1) < 0)
 				{
-					failed = true;
+					lost = true;
 					running = false;
 					break;
 				}
@@ -340,7 +348,7 @@ void CAlsaAudioDevice::Stream::render ()
 		keepPace (framesWritten, started);
 	}
 	finished.store (true, std::memory_order_release);
-	if (failed && provider)
+	if (lost && provider)
 		provider->requestReset ();
 }
 
@@ -356,7 +364,8 @@ bool CAlsaAudioDevice::start ()
 	if (stream->wake < 0)
 		return false;
 	stream->underruns = 0;
-	stream->failed = false;
+	stream->lost = false;
+	stream->refused = false;
 	stream->finished = false;
 	stream->running = true;
 	try
@@ -399,6 +408,11 @@ bool CAlsaAudioDevice::stop ()
 		DebugLog::Write (u"CAlsaAudioDevice::stop()", u"underruns", ToUtf16 (std::to_string (count)));
 	state = kStatePrepared;
 	return true;
+}
+
+bool CAlsaAudioDevice::hasFailed () const
+{
+	return stream && stream->refused.load () && stream->finished.load ();
 }
 
 uint32_t CAlsaAudioDevice::underrunCount () const

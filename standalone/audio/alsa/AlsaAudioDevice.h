@@ -57,6 +57,8 @@ public:
 
 	// Underruns recovered since start (read after stop).
 	uint32_t underrunCount () const;
+	// The provider refused a buffer and the render thread has ended.
+	bool hasFailed () const;
 
 private:
 	struct Stream;
