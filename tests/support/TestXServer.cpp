@@ -1,6 +1,7 @@
 #include "TestXServer.h"
 
 #include <X11/Xlib.h>
+#include <pango/pangocairo.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -120,9 +121,16 @@ unsigned long makeTestXWindow (int width, int height)
 	return window;
 }
 
+// The editor initializes Pango, Cairo and fontconfig, whose caches live as
+// long as those libraries stay loaded. A host keeps them loaded (its own
+// toolkit uses them); so does this program, by naming one of their functions,
+// so that unloading the plug-in does not turn their caches into leaks.
+void* const keepDrawingLibrariesLoaded = reinterpret_cast<void*> (&pango_cairo_font_map_get_default);
+
 Steinberg::Linux::IRunLoop& idleRunLoop ()
 {
 	static IdleRunLoop loop;
+	(void)keepDrawingLibrariesLoaded;
 	return loop;
 }
 
