@@ -70,11 +70,11 @@ bool CAsioAudioDevice::getBufferSize (uint32_t, int32_t* minimum, int32_t* maxim
 
 bool CAsioAudioDevice::open (void* owner)
 {
+	if (driver)
+		return true;
 	supportedRates = 0;
 	format = 0;
 	window = owner;
-	if (driver)
-		return true;
 	Asio::IDriver* opened = nullptr;
 	if (list->openDriver (driverId, &opened) != 0 || !opened)
 	{

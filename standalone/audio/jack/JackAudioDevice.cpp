@@ -96,9 +96,9 @@ bool CJackAudioDevice::close ()
 	return true;
 }
 
-bool CJackAudioDevice::prepare (uint32_t rateFlag, int32_t bufferFrames, IDataProvider* client_)
+bool CJackAudioDevice::prepare (uint32_t rateFlag, int32_t bufferFrames, IDataProvider* dataProvider)
 {
-	if (!client || serverGone || state != kStateOpen || !client_)
+	if (!client || serverGone || state != kStateOpen || !dataProvider)
 		return false;
 	// The server decides rate and size; the device cannot play any other.
 	if (rateFlag == 0 || rateFlag != rateFlagOf (jack_get_sample_rate (client)) ||
@@ -112,7 +112,7 @@ bool CJackAudioDevice::prepare (uint32_t rateFlag, int32_t bufferFrames, IDataPr
 		unregisterPorts ();
 		return false;
 	}
-	if (!client_->prepare (kFormatFloat32, rateFlag, bufferFrames, false))
+	if (!dataProvider->prepare (kFormatFloat32, rateFlag, bufferFrames, false))
 	{
 		unregisterPorts ();
 		return false;
@@ -121,7 +121,7 @@ bool CJackAudioDevice::prepare (uint32_t rateFlag, int32_t bufferFrames, IDataPr
 	frames = bufferFrames;
 	preparedFrames = static_cast<uint32_t> (bufferFrames);
 	preparedRateHz = sampleRateInHz (rateFlag);
-	provider.store (client_, std::memory_order_release);
+	provider.store (dataProvider, std::memory_order_release);
 	state = kStatePrepared;
 	return true;
 }
