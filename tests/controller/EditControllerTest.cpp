@@ -5,6 +5,7 @@
 #include "params/GlobalParameterState.h"
 #include "diagnostics/DebugLog.h"
 
+#include "ChangedParameterSet.h"
 #include "MessageSupport.h"
 
 #include "base/source/updatehandler.h"
@@ -25,6 +26,7 @@ namespace {
 using namespace KorvelVst;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using KorvelTest::changedParameterSet;
 using KorvelTest::makeMessage;
 using KorvelTest::RecordingPeer;
 
@@ -199,31 +201,9 @@ TEST_F (EditControllerTest, DefaultStateLeavesEveryParameterAtItsDefault)
 	EXPECT_DOUBLE_EQ (controller->getParamNormalized (18), 0.1);
 }
 
-GlobalParameterState changedState ()
-{
-	GlobalParameterState state;
-	state.masterVolume.setNormalized (0.25);
-	state.pan.setNormalized (0.9);
-	state.oscWaveType.setPlain (3);
-	state.pitchBendUpRange.setPlain (12);
-	state.pitchBendDownRange.setPlain (7);
-	state.masterTuneNote.setPlain (57);
-	state.masterTuneFreq.setNormalized (0.0431);
-	state.scaleRootNote.setPlain (62);
-	state.tuningFileName = u"just/\u00e4.scl";
-	state.polyphonicMode.setPlain (2);
-	state.portamentoTime.setNormalized (0.3);
-	state.envelope.attack.setNormalized (0.1);
-	state.envelope.decay.setNormalized (0.2);
-	state.envelope.sustain.setNormalized (0.6);
-	state.envelope.fade.setNormalized (0.95);
-	state.envelope.release.setNormalized (0.45);
-	return state;
-}
-
 TEST_F (EditControllerTest, ChangedStateIsFollowed)
 {
-	const GlobalParameterState state = changedState ();
+	const GlobalParameterState state = changedParameterSet ();
 	ASSERT_EQ (setComponentState (state), kResultOk);
 	const struct
 	{
@@ -235,7 +215,7 @@ TEST_F (EditControllerTest, ChangedStateIsFollowed)
 	};
 	for (const auto& e : expected)
 		EXPECT_DOUBLE_EQ (controller->getParamNormalized (e.id), e.normalized) << e.id;
-	EXPECT_EQ (currentText (9), u"just/\u00e4.scl");
+	EXPECT_EQ (currentText (9), u"just/\u00e4 \u65e5\u672c.scl");
 	EXPECT_EQ (currentText (3), u"12");
 	EXPECT_EQ (currentText (6), u"A3");
 }
@@ -243,13 +223,13 @@ TEST_F (EditControllerTest, ChangedStateIsFollowed)
 TEST_F (EditControllerTest, BrokenStreamChangesNothing)
 {
 	MemoryStream full;
-	ASSERT_EQ (changedState ().getState (&full), kResultOk);
+	ASSERT_EQ (changedParameterSet ().getState (&full), kResultOk);
 	int64 size = 0;
 	full.seek (0, IBStream::kIBSeekEnd, &size);
 	// Cut inside the attack value, and cut inside the first field.
 	for (int64 keep : {size - 36, int64 {1}, int64 {0}})
 	{
-		ASSERT_NE (setComponentState (changedState (), keep), kResultOk) << keep;
+		ASSERT_NE (setComponentState (changedParameterSet (), keep), kResultOk) << keep;
 		for (const auto& e : kExpected)
 			EXPECT_DOUBLE_EQ (controller->getParamNormalized (e.id), e.defaultNormalized) << e.id << " cut at " << keep;
 		EXPECT_EQ (currentText (9), u"");

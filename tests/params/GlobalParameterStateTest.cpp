@@ -2,6 +2,7 @@
 #include "params/StateNameCoding.h"
 #include "engine/VoiceProcessor.h"
 
+#include "ChangedParameterSet.h"
 #include "StateStreamSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 using namespace KorvelVst;
 using KorvelTest::ByteStream;
 using KorvelTest::Bytes;
+using KorvelTest::changedParameterSet;
 using KorvelTest::StateBytes;
 using Steinberg::kResultFalse;
 using Steinberg::kResultOk;
@@ -30,29 +32,6 @@ Steinberg::tresult restore (GlobalParameterState& state, Bytes bytes)
 {
 	ByteStream stream (std::move (bytes));
 	return state.setState (&stream);
-}
-
-// A set in which every saved value differs from its default.
-GlobalParameterState changedSet ()
-{
-	GlobalParameterState state;
-	state.masterVolume.setNormalized (0.25);
-	state.pan.setNormalized (0.9);
-	state.oscWaveType.setPlain (3);
-	state.pitchBendUpRange.setPlain (12);
-	state.pitchBendDownRange.setPlain (7);
-	state.masterTuneNote.setPlain (57);
-	state.masterTuneFreq.setNormalized (0.0431);
-	state.scaleRootNote.setPlain (62);
-	state.tuningFileName = u"just/\u00e4 \u65e5\u672c.scl";
-	state.polyphonicMode.setPlain (2);
-	state.portamentoTime.setNormalized (0.3);
-	state.envelope.attack.setNormalized (0.1);
-	state.envelope.decay.setNormalized (0.2);
-	state.envelope.sustain.setNormalized (0.6);
-	state.envelope.fade.setNormalized (0.95);
-	state.envelope.release.setNormalized (0.45);
-	return state;
 }
 
 // The stream of a set with no tuning file, field by field from the documented
@@ -89,7 +68,7 @@ TEST (GlobalParameterStateStream, NonAsciiNameIsWrittenAsMarkedUtf8)
 
 TEST (GlobalParameterStateStream, RoundTripKeepsEverySavedValue)
 {
-	const GlobalParameterState original = changedSet ();
+	const GlobalParameterState original = changedParameterSet ();
 	const Bytes first = saved (original);
 
 	GlobalParameterState restored;
@@ -105,7 +84,7 @@ TEST (GlobalParameterStateStream, RoundTripKeepsEverySavedValue)
 
 TEST (GlobalParameterStateStream, AnyVersionNumberIsReadWithTheSameLayout)
 {
-	const Bytes stream = saved (changedSet ());
+	const Bytes stream = saved (changedParameterSet ());
 	for (std::uint16_t version : {std::uint16_t {7}, std::uint16_t {0xFFFF}})
 	{
 		Bytes other = stream;
@@ -119,7 +98,7 @@ TEST (GlobalParameterStateStream, AnyVersionNumberIsReadWithTheSameLayout)
 
 TEST (GlobalParameterStateStream, StreamCutInsideAttackKeepsWhatWasReadBeforeIt)
 {
-	const GlobalParameterState changed = changedSet ();
+	const GlobalParameterState changed = changedParameterSet ();
 	Bytes stream = saved (changed);
 	const std::size_t n = StateNameCoding::encode (changed.tuningFileName).size () + 1;
 	stream.resize (46 + n + 3);
@@ -143,7 +122,7 @@ TEST (GlobalParameterStateStream, StreamCutInsideAttackKeepsWhatWasReadBeforeIt)
 
 TEST (GlobalParameterStateStream, EveryShorterStreamIsRefused)
 {
-	const Bytes full = saved (changedSet ());
+	const Bytes full = saved (changedParameterSet ());
 	for (std::size_t length = 0; length < full.size (); ++length)
 	{
 		GlobalParameterState state;
@@ -161,7 +140,7 @@ TEST (GlobalParameterStateStream, PerformanceControlsAreNotTouchedByRestore)
 	state.sustainPedal.setPlain (1);
 	const GlobalParameterState before = state;
 
-	ASSERT_EQ (restore (state, saved (changedSet ())), kResultOk);
+	ASSERT_EQ (restore (state, saved (changedParameterSet ())), kResultOk);
 
 	EXPECT_EQ (state.pitchBend.plain, before.pitchBend.plain);
 	EXPECT_EQ (state.pitchBend.normalized, 0.8);
@@ -281,7 +260,7 @@ TEST (GlobalParameterStateStream, UnmarkedNamesAreReadInTheSystemEncoding)
 
 TEST (GlobalParameterStateStream, WriteThatFallsShortFails)
 {
-	const GlobalParameterState state = changedSet ();
+	const GlobalParameterState state = changedParameterSet ();
 	const std::size_t full = saved (state).size ();
 	for (std::size_t capacity : {std::size_t {0}, std::size_t {1}, std::size_t {36}, std::size_t {40}, full - 1})
 	{
@@ -303,7 +282,7 @@ TEST (GlobalParameterStateStream, MissingStreamIsRefused)
 TEST (VoiceProcessorState, ReadsAndWritesTheParameterSet)
 {
 	VoiceProcessor voiceProcessor;
-	const Bytes changed = saved (changedSet ());
+	const Bytes changed = saved (changedParameterSet ());
 	ByteStream in (changed);
 	ASSERT_EQ (voiceProcessor.setState (&in), kResultOk);
 
