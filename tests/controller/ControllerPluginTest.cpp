@@ -1,5 +1,6 @@
 // The edit controller and its messages through the built plug-in file, with
 // processor and controller created, connected and fed by a host.
+#include "AudioThreadLoop.h"
 #include "MessageSupport.h"
 #include "OutsideFolder.h"
 
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -153,23 +153,12 @@ protected:
 	// The host's audio thread: a block every millisecond after a delay.
 	void startAudioThread (std::chrono::milliseconds delay)
 	{
-		audioThread = std::thread ([this, delay] {
-			std::this_thread::sleep_for (delay);
-			while (!stopAudio.load ())
-			{
-				blocksStarted.fetch_add (1);
-				instance->process (kBlockSize);
-				std::this_thread::sleep_for (std::chrono::milliseconds (1));
-			}
-		});
+		audio.start (delay, [this] { instance->process (kBlockSize); });
 	}
 
 	void stopAudioThread ()
 	{
-		stopAudio.store (true);
-		if (audioThread.joinable ())
-			audioThread.join ();
-		stopAudio.store (false);
+		audio.stop ();
 	}
 
 	fs::path scratch;
@@ -177,9 +166,7 @@ protected:
 	std::unique_ptr<Hosting::PluginInstance> instance;
 	IConnectionPoint* processorConnection = nullptr;
 	fs::path tuningFolder;
-	std::thread audioThread;
-	std::atomic<bool> stopAudio {false};
-	std::atomic<int> blocksStarted {0};
+	KorvelTest::AudioThreadLoop audio;
 };
 
 // "major.minor.build.revision": four decimal numbers.
@@ -291,7 +278,7 @@ TEST_F (ControllerPluginTest, LoadsTuningOnTheNextBlockWhileProcessingRuns)
 	EXPECT_EQ (loadTuning (file), kResultOk);
 	const auto waited = std::chrono::steady_clock::now () - start;
 
-	EXPECT_GE (blocksStarted.load (), 1);
+	EXPECT_GE (audio.blocksStarted (), 1);
 	EXPECT_GE (waited, delay - std::chrono::milliseconds (20)) << "the sender did not wait for a block";
 	EXPECT_LT (waited, std::chrono::milliseconds (4000));
 	EXPECT_EQ (textOf (kTuningFileNameId), relativeToTuningFolder (file));
@@ -335,7 +322,7 @@ TEST_F (ControllerPluginTest, AllNotesOffSilencesTheNextBlock)
 
 	startAudioThread (std::chrono::milliseconds (50));
 	EXPECT_EQ (command ("CommandMessage", {{"Command", u"AllNotesOff"}}), kResultOk);
-	EXPECT_GE (blocksStarted.load (), 1);
+	EXPECT_GE (audio.blocksStarted (), 1);
 	stopAudioThread ();
 	ASSERT_EQ (instance->process (kBlockSize), kResultOk);
 	EXPECT_FALSE (lastBlockSounds ());

@@ -6,6 +6,7 @@
 #include "diagnostics/DebugLog.h"
 #include "diagnostics/DebugLogTesting.h"
 
+#include "AudioThreadLoop.h"
 #include "MessageSupport.h"
 #include "OutsideFolder.h"
 
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -136,23 +136,12 @@ protected:
 	// optional delay.
 	void startAudioThread (std::chrono::milliseconds delay = std::chrono::milliseconds (0))
 	{
-		audioThread = std::thread ([this, delay] {
-			std::this_thread::sleep_for (delay);
-			while (!stopAudio.load ())
-			{
-				blocksStarted.fetch_add (1);
-				renderBlock ();
-				std::this_thread::sleep_for (std::chrono::milliseconds (1));
-			}
-		});
+		audio.start (delay, [this] { renderBlock (); });
 	}
 
 	void stopAudioThread ()
 	{
-		stopAudio.store (true);
-		if (audioThread.joinable ())
-			audioThread.join ();
-		stopAudio.store (false);
+		audio.stop ();
 	}
 
 	fs::path scratch;
@@ -161,9 +150,7 @@ protected:
 	IPtr<ExposedProcessor> processor = owned (new ExposedProcessor);
 	IPtr<KorvelEditController> controller = owned (new KorvelEditController);
 	std::array<float, TuningTable::kNoteCount> defaultFrequencies {};
-	std::thread audioThread;
-	std::atomic<bool> stopAudio {false};
-	std::atomic<int> blocksStarted {0};
+	KorvelTest::AudioThreadLoop audio;
 };
 
 TEST_F (MessageRoundTripTest, FileInTheTuningFolderIsReportedRelativeToIt)
@@ -299,7 +286,7 @@ TEST_F (MessageRoundTripTest, WhileProcessingTheSenderWaitsForTheNextBlock)
 	controller->sendLoadTuning (file.u16string ());
 	const auto waited = std::chrono::steady_clock::now () - start;
 
-	EXPECT_GE (blocksStarted.load (), 1) << "returned before a block could serve the load";
+	EXPECT_GE (audio.blocksStarted (), 1) << "returned before a block could serve the load";
 	EXPECT_GE (waited, delay - std::chrono::milliseconds (20));
 	EXPECT_LT (waited, std::chrono::milliseconds (4000));
 	EXPECT_EQ (tuningText (), u"five.scl");
