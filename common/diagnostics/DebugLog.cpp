@@ -108,18 +108,28 @@ void WriteSeparatorLocked(LogState& state)
 	WriteLineLocked(state, {kSeparatorDashes});
 }
 
-void WriteLine(std::initializer_list<std::u16string_view> parts, bool showMessageBox)
+// Runs `write` under the lock while the log is open. The first look spares a
+// closed log the lock; the second is needed because Close() may win the race
+// for it.
+template <typename Write>
+void WhileOpen(Write write)
 {
 	LogState& state = State();
 	if (!state.open.load(std::memory_order_acquire))
 		return;
 	std::lock_guard<std::mutex> guard(state.lock);
-	// Close() may have won the race for the lock.
 	if (!state.open.load(std::memory_order_relaxed))
 		return;
-	WriteLineLocked(state, parts);
-	if (showMessageBox)
-		ShowLineInMessageBox(state);
+	write(state);
+}
+
+void WriteLine(std::initializer_list<std::u16string_view> parts, bool showMessageBox)
+{
+	WhileOpen([&](LogState& state) {
+		WriteLineLocked(state, parts);
+		if (showMessageBox)
+			ShowLineInMessageBox(state);
+	});
 }
 
 std::u16string LogFileName(LogOwner owner, int number)
@@ -181,16 +191,12 @@ bool Open()
 
 void Close()
 {
-	LogState& state = State();
-	if (!state.open.load(std::memory_order_acquire))
-		return;
-	std::lock_guard<std::mutex> guard(state.lock);
-	if (!state.open.load(std::memory_order_relaxed))
-		return;
-	WriteLineLocked(state, {u"End Module"});
-	Platform::CloseFile(state.file);
-	state.file = Platform::kNoFile;
-	state.open.store(false, std::memory_order_release);
+	WhileOpen([](LogState& state) {
+		WriteLineLocked(state, {u"End Module"});
+		Platform::CloseFile(state.file);
+		state.file = Platform::kNoFile;
+		state.open.store(false, std::memory_order_release);
+	});
 }
 
 bool IsOpen()
@@ -221,24 +227,20 @@ void Write(std::u16string_view operation, std::u16string_view detail1, const cha
 void WriteError(std::u16string_view operation, std::u16string_view detail, std::uint32_t code,
                 bool showMessageBox)
 {
-	LogState& state = State();
-	if (!state.open.load(std::memory_order_acquire))
-		return;
-	std::lock_guard<std::mutex> guard(state.lock);
-	if (!state.open.load(std::memory_order_relaxed))
-		return;
-	BeginLine(state);
-	AppendParts(state, {operation, detail});
-	char codeText[24];
-	std::snprintf(codeText, sizeof codeText, " : 0x%08X", static_cast<unsigned>(code));
-	AppendAscii(state.line, codeText);
-	const std::size_t withoutText = state.line.size();
-	state.line += kPartJoint;
-	if (!Platform::AppendSystemErrorText(state.line, code))
-		state.line.resize(withoutText);
-	FinishLine(state);
-	if (showMessageBox)
-		ShowLineInMessageBox(state);
+	WhileOpen([&](LogState& state) {
+		BeginLine(state);
+		AppendParts(state, {operation, detail});
+		char codeText[24];
+		std::snprintf(codeText, sizeof codeText, " : 0x%08X", static_cast<unsigned>(code));
+		AppendAscii(state.line, codeText);
+		const std::size_t withoutText = state.line.size();
+		state.line += kPartJoint;
+		if (!Platform::AppendSystemErrorText(state.line, code))
+			state.line.resize(withoutText);
+		FinishLine(state);
+		if (showMessageBox)
+			ShowLineInMessageBox(state);
+	});
 }
 
 void WriteSeparator()
