@@ -41,16 +41,23 @@ enum class ScanResult
 	OutOfRange
 };
 
+// Past the white space and the optional sign that scanf lets lead a number.
+std::size_t skipSpaceAndSign (const char* text, std::size_t length, std::size_t p, bool& negative)
+{
+	while (p < length && isSpace (text[p]))
+		++p;
+	negative = false;
+	if (p < length && (text[p] == '+' || text[p] == '-'))
+		negative = text[p++] == '-';
+	return p;
+}
+
 // One attempt at `position`, with the rules of scanf's "%lf" minus its words
 // (inf, nan) and hexadecimal forms.
 ScanResult readDecimalAt (const char* text, std::size_t length, std::size_t position, double& value)
 {
-	std::size_t p = position;
-	while (p < length && isSpace (text[p]))
-		++p;
 	bool negative = false;
-	if (p < length && (text[p] == '+' || text[p] == '-'))
-		negative = text[p++] == '-';
+	std::size_t p = skipSpaceAndSign (text, length, position, negative);
 	const std::size_t start = p;
 	std::size_t digits = 0;
 	while (p < length && isDigit (text[p]))
@@ -98,12 +105,8 @@ ScanResult readDecimalAt (const char* text, std::size_t length, std::size_t posi
 
 bool readIntegerAt (const char* text, std::size_t length, std::size_t position, int64& value)
 {
-	std::size_t p = position;
-	while (p < length && isSpace (text[p]))
-		++p;
 	bool negative = false;
-	if (p < length && (text[p] == '+' || text[p] == '-'))
-		negative = text[p++] == '-';
+	std::size_t p = skipSpaceAndSign (text, length, position, negative);
 	if (p >= length || !isDigit (text[p]))
 		return false;
 	// Accumulated towards the negative end, which is the larger one.
