@@ -187,6 +187,24 @@ bool changesSoundingVoices (Vst::ParamID id)
 	}
 }
 
+// The master tune and root of `values` as the anchors of a table about to be
+// built or loaded.
+void setAnchors (TuningTable& table, const ParameterValues& values)
+{
+	table.masterNote = std::clamp (values.masterTuneNote.plain, 0, 127);
+	table.masterFrequency = values.masterTuneFreq.plain;
+	table.rootNote = std::clamp (values.scaleRootNote.plain, 0, 127);
+}
+
+// The whole state as it is saved: the values and the tuning file's name.
+GlobalParameterState stateOf (const ParameterValues& values, const std::u16string& tuningFileName)
+{
+	GlobalParameterState state;
+	static_cast<ParameterValues&> (state) = values;
+	state.tuningFileName = tuningFileName;
+	return state;
+}
+
 } // namespace
 
 // The sample loop moves a voice that is releasing from the active to the released
@@ -818,9 +836,7 @@ bool VoiceProcessor::loadTuningByName (std::u16string_view path)
 	EngineRequest& request = handOff.request ();
 	request.kind = EngineRequest::Kind::LoadTuning;
 	request.tuning = TuningTable ();
-	request.tuning.masterNote = std::clamp (now.masterTuneNote.plain, 0, 127);
-	request.tuning.masterFrequency = now.masterTuneFreq.plain;
-	request.tuning.rootNote = std::clamp (now.scaleRootNote.plain, 0, 127);
+	setAnchors (request.tuning, now);
 	if (!request.tuning.load (path) || !runRequest (RequestKind::Command))
 		return false;
 	parameterState.tuningFileName = relativeTuningName (path);
@@ -831,9 +847,7 @@ tresult VoiceProcessor::setState (IBStream* stream)
 {
 	Quell::DebugLog::Write (u"VoiceProcessor::setState()");
 	std::lock_guard lock (messageMutex);
-	GlobalParameterState restored;
-	static_cast<ParameterValues&> (restored) = currentValues ();
-	restored.tuningFileName = parameterState.tuningFileName;
+	GlobalParameterState restored = stateOf (currentValues (), parameterState.tuningFileName);
 	const tresult result = restored.setState (stream);
 
 	EngineRequest& request = handOff.request ();
@@ -844,9 +858,7 @@ tresult VoiceProcessor::setState (IBStream* stream)
 		// The restored master tune and root apply at once: hosts do not replay
 		// parameter values after a restore, so waiting for their next change would
 		// play the project at the default tuning.
-		request.tuning.masterNote = std::clamp (restored.masterTuneNote.plain, 0, 127);
-		request.tuning.masterFrequency = restored.masterTuneFreq.plain;
-		request.tuning.rootNote = std::clamp (restored.scaleRootNote.plain, 0, 127);
+		setAnchors (request.tuning, restored);
 		request.tuning.buildRatios ();
 		request.tuning.buildFrequencies ();
 		if (!restored.tuningFileName.empty () && request.tuning.load (restored.tuningFileName))
@@ -862,10 +874,7 @@ tresult VoiceProcessor::getState (IBStream* stream)
 {
 	Quell::DebugLog::Write (u"VoiceProcessor::getState()");
 	std::lock_guard lock (messageMutex);
-	GlobalParameterState saved;
-	static_cast<ParameterValues&> (saved) = currentValues ();
-	saved.tuningFileName = parameterState.tuningFileName;
-	return saved.getState (stream);
+	return stateOf (currentValues (), parameterState.tuningFileName).getState (stream);
 }
 
 } // namespace KorvelVst
