@@ -401,19 +401,7 @@ void CHost::showLoadFailure ()
 
 void CHost::unloadVstPlugin ()
 {
-	HostState previous = state;
-	if (previous == HostState::Processing)
-	{
-		state = HostState::Active;
-		if (device)
-			device->stop ();
-		processor->setProcessing (false);
-	}
-	if ((previous == HostState::Active || previous == HostState::Processing) && state == HostState::Active)
-	{
-		component->setActive (false);
-		state = HostState::ProcessingSetUp;
-	}
+	stopAudio ();
 	if (view)
 	{
 		if (viewAttached)
@@ -610,20 +598,11 @@ bool CHost::prepareDevice ()
 
 void CHost::closeAudioDevice ()
 {
-	HostState previous = state;
-	if (previous == HostState::Processing)
-	{
-		state = HostState::Active;
-		if (device)
-			device->stop ();
-		processor->setProcessing (false);
-	}
+	const HostState previous = state;
+	stopAudio ();
+	// Without a device, processing is no longer set up.
 	if (previous == HostState::Active || previous == HostState::Processing)
-	{
-		if (state == HostState::Active)
-			component->setActive (false);
 		state = HostState::Initialized;
-	}
 	deviceMidi.reset ();
 	if (device)
 	{
