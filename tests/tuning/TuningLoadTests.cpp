@@ -4,6 +4,7 @@
 
 #include "tuning/TuningFileAccess.h"
 
+#include <span>
 #include <string>
 
 namespace KorvelVst {
@@ -13,6 +14,19 @@ using TuningTest::TuningFolderFixture;
 
 class TuningLoad : public TuningFolderFixture
 {
+protected:
+	// Each name is refused, and the table keeps the tuning it had loaded.
+	void expectRefusedKeepingTheTable (std::span<const std::u16string> names)
+	{
+		TuningTable table;
+		ASSERT_TRUE (table.load (TuningTest::dataPath ("wide_terms.scl")));
+		const TuningTable before = table;
+		for (const std::u16string& name : names)
+		{
+			EXPECT_FALSE (table.load (name));
+			TuningTest::expectSameTable (table, before);
+		}
+	}
 };
 
 // The master tune and root belong to parameters, which an empty name (the
@@ -55,14 +69,7 @@ TEST_F (TuningLoad, OtherFilesAreRefusedAndChangeNothing)
 		copyToTuningFolder ("tritave.scl", "tritave.scl.txt"),
 		copyToTuningFolder ("tritave.scl", "scl"),
 	};
-	TuningTable table;
-	ASSERT_TRUE (table.load (TuningTest::dataPath ("wide_terms.scl")));
-	const TuningTable before = table;
-	for (const std::u16string& name : names)
-	{
-		EXPECT_FALSE (table.load (name));
-		TuningTest::expectSameTable (table, before);
-	}
+	expectRefusedKeepingTheTable (names);
 }
 
 TEST_F (TuningLoad, RelativeNamesAreLookedForInTheTuningFolder)
@@ -103,14 +110,7 @@ TEST_F (TuningLoad, FilesThatCannotBeReadChangeNothing)
 		std::u16string (u"bad\xD800name.scl"),
 	};
 	copyToTuningFolder ("tritave.scl", "tritave.txt");
-	TuningTable table;
-	ASSERT_TRUE (table.load (TuningTest::dataPath ("wide_terms.scl")));
-	const TuningTable before = table;
-	for (const std::u16string& name : names)
-	{
-		EXPECT_FALSE (table.load (name));
-		TuningTest::expectSameTable (table, before);
-	}
+	expectRefusedKeepingTheTable (names);
 }
 
 // A file is read through a small buffer: the limit must hold across refills.
