@@ -31,24 +31,9 @@ export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf
 fail() { echo "FAIL: $*"; [[ -f "$log" ]] && sed 's/^/  log: /' "$log"; exit 1; }
 
 # A display of our own.
-display=""
-for n in $(seq $((200 + RANDOM % 200)) 420); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  # Our own server must be the one answering (another user's may hold the number).
-  for _ in $(seq 50); do
-    kill -0 $xvfb 2>/dev/null || break
-    xdpyinfo -display ":$n" >/dev/null 2>&1 && { display=":$n"; break; }
-    sleep 0.1
-  done
-  [[ -n "$display" ]] && break
-  kill $xvfb 2>/dev/null
-done
-[[ -n "$display" ]] || { echo "no Xvfb display"; exit 1; }
-export DISPLAY=$display
+source "$(dirname "$0")/private_display.sh"
+start_private_display $((200 + RANDOM % 200)) 420 || { echo "no Xvfb display"; exit 1; }
 xdpyinfo >/dev/null || { echo "display $display not usable"; exit 1; }
-trap 'kill $xvfb 2>/dev/null' EXIT
 log=$HOME/Documents/Korvel/KorvelApp.log
 
 # Waits for a window with exactly this name; dismisses error dialogs ("Korvel")

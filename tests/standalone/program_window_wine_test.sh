@@ -10,22 +10,8 @@ program_folder=$1
 wine=${KORVEL_WINE:-/usr/lib/wine/wine64}
 fail() { echo "FAIL: $*"; exit 1; }
 
-display=""
-for n in $(seq $((420 + RANDOM % 200)) 640); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do
-    kill -0 $xvfb 2>/dev/null || break
-    xdpyinfo -display ":$n" >/dev/null 2>&1 && { display=":$n"; break; }
-    sleep 0.1
-  done
-  [[ -n "$display" ]] && break
-  kill $xvfb 2>/dev/null
-done
-[[ -n "$display" ]] || fail "no Xvfb display"
-export DISPLAY=$display
-trap 'kill $xvfb 2>/dev/null' EXIT
+source "$(dirname "$0")/private_display.sh"
+start_private_display $((420 + RANDOM % 200)) 640 || fail "no Xvfb display"
 
 marker=$(mktemp); sleep 1
 (cd "$program_folder" && exec "$wine" ./Korvel.exe) & pid=$!
