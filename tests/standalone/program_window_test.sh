@@ -59,6 +59,19 @@ dismiss_dialog() {
 popups() { xdotool search --onlyvisible --class Korvel 2>/dev/null | wc -l; }
 # Waits (up to 5 s, the machine may be busy) for more visible windows than $1.
 popup_opened() { for _ in $(seq 50); do (( $(popups) > $1 )) && return 0; sleep 0.1; done; return 1; }
+# File > Exit through the menu's mnemonics ends the program $pid (window $main)
+# with exit code 0; $1 is added to what a failure says.
+exit_through_file_menu() {
+  local before code
+  before=$(popups)
+  xdotool windowfocus --sync "$main"; xdotool key alt+f
+  popup_opened "$before" || { kill $pid; fail "file menu did not open$1"; }
+  xdotool key x
+  for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && { kill $pid; fail "Exit did not end the program$1"; }
+  wait $pid; code=$?
+  (( code == 0 )) || fail "exit code $code$1"
+}
 
 # 1. With the plug-in.
 "$program_folder/Korvel" & pid=$!
@@ -84,13 +97,7 @@ xdotool windowfocus --sync "$main"; xdotool key alt+c
 popup_opened "$before" || fail "settings menu did not open"
 xdotool key Escape
 for _ in $(seq 50); do (( $(popups) <= before )) && break; sleep 0.1; done
-xdotool windowfocus --sync "$main"; xdotool key alt+f
-popup_opened "$before" || fail "file menu did not open"
-xdotool key x
-for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && { kill $pid; fail "Exit did not end the program"; }
-wait $pid; code=$?
-(( code == 0 )) || fail "exit code $code"
+exit_through_file_menu ""
 grep -q 'VSTiプラグインを読み込みました : VST3/Korvel.vst3' "$log" || fail "no load line"
 load=$(grep -n 'VSTiプラグインを読み込みました' "$log" | cut -d: -f1)
 unload=$(grep -n 'VSTiプラグインをアンロードしました。' "$log" | cut -d: -f1)
@@ -144,14 +151,7 @@ if [[ -n "$embedding_module" ]]; then
     sleep 0.1
   done
   [[ "${colour^^}" == 3366CC* ]] || { kill $pid; fail "the embedded view's colour is missing (found $colour)"; }
-  before=$(popups)
-  xdotool windowfocus --sync "$main"; xdotool key alt+f
-  popup_opened "$before" || { kill $pid; fail "file menu did not open over the embedding view"; }
-  xdotool key x
-  for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  kill -0 $pid 2>/dev/null && { kill $pid; fail "the program with the embedding view did not end"; }
-  wait $pid; code=$?
-  (( code == 0 )) || fail "exit code $code with the embedding view"
+  exit_through_file_menu " with the embedding view"
   grep -q 'view attached X11EmbedWindowID' "$KORVEL_TEST_TRACE" || fail "view not attached as X11EmbedWindowID"
   ticks=$(sed -n 's/^timer ticks //p' "$KORVEL_TEST_TRACE")
   grep -q 'view removed' "$KORVEL_TEST_TRACE" && (( ${ticks:-0} >= 3 )) ||
