@@ -5,6 +5,8 @@
 #include "diagnostics/DebugLog.h"
 #include "diagnostics/Utf8.h"
 
+#include "TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,19 +127,7 @@ bool matchesReport (const std::string& text, const std::string& before, const ch
 	return true;
 }
 
-std::vector<std::string> linesOf (const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::stringstream in (text);
-	std::string line;
-	while (std::getline (in, line))
-	{
-		if (!line.empty () && line.back () == '\r')
-			line.pop_back ();
-		lines.push_back (line);
-	}
-	return lines;
-}
+using KorvelTest::linesOf;
 
 TEST_F (CrashGuardTest, EachFaultIsReportedAndTheProgramEndsNormally)
 {

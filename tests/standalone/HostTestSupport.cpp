@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "TextLines.h"
 
 #if !defined(_WIN32)
 #include "TestXServer.h"
@@ -30,22 +31,6 @@ void setVariable (const char* name, const std::string& value)
 	setenv (name, value.c_str (), 1);
 #endif
 }
-
-namespace {
-std::vector<std::string> readLines (const fs::path& file)
-{
-	std::ifstream in (file, std::ios::binary);
-	std::vector<std::string> lines;
-	std::string line;
-	while (std::getline (in, line))
-	{
-		if (!line.empty () && line.back () == '\r')
-			line.pop_back ();
-		lines.push_back (line);
-	}
-	return lines;
-}
-} // namespace
 
 void HostTest::SetUp ()
 {
@@ -119,14 +104,14 @@ std::vector<std::string> HostTest::logLines () const
 	fs::path folder (Quell::ToUtf8 (text));
 #endif
 	std::vector<std::string> lines;
-	for (const std::string& line : readLines (folder / "KorvelApp.log"))
+	for (const std::string& line : KorvelTest::fileLines (folder / "KorvelApp.log"))
 		lines.push_back (line.size () > 13 ? line.substr (13) : line);
 	return lines;
 }
 
 std::vector<std::string> HostTest::traceLines () const
 {
-	return readLines (scratch / "trace.txt");
+	return KorvelTest::fileLines (scratch / "trace.txt");
 }
 
 void HostTest::clearTrace () const

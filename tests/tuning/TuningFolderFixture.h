@@ -2,6 +2,7 @@
 // helpers to place files in the tuning folder and to read the debug log.
 #pragma once
 
+#include "TextLines.h"
 #include "TuningTestSupport.h"
 
 #include "diagnostics/DebugLog.h"
@@ -67,15 +68,7 @@ protected:
 	// The lines of the debug log, in the log's own encoding, without line ends.
 	std::vector<std::string> logLines () const
 	{
-		std::ifstream in (std::filesystem::path (Quell::LogFolder ()) / "KorvelVst.log", std::ios::binary);
-		std::vector<std::string> lines;
-		for (std::string line; std::getline (in, line);)
-		{
-			if (!line.empty () && line.back () == '\r')
-				line.pop_back ();
-			lines.push_back (line);
-		}
-		return lines;
+		return KorvelTest::fileLines (std::filesystem::path (Quell::LogFolder ()) / "KorvelVst.log");
 	}
 
 	std::filesystem::path scratch;
