@@ -24,6 +24,27 @@ int runUntilStopped (TimeSlope& slope, int limit)
 	return count;
 }
 
+enum class Direction
+{
+	Rising,
+	Falling
+};
+
+// stop() holds the output through the next sample; resume() goes on from there.
+void expectStopFreezesAndResumeMovesOn (TimeSlope& slope, Direction direction)
+{
+	slope.stop ();
+	const float frozen = slope.output ();
+	slope.process ();
+	EXPECT_EQ (slope.output (), frozen);
+	slope.resume ();
+	slope.process ();
+	if (direction == Direction::Rising)
+		EXPECT_GT (slope.output (), frozen);
+	else
+		EXPECT_LT (slope.output (), frozen);
+}
+
 TEST (DspParts, OutputEvaluatesOncePerModification)
 {
 	struct Counting final : DspParts
@@ -152,13 +173,7 @@ TEST (NonstopExpSlope, KeepsMovingPastItsEndValueUntilStopped)
 	EXPECT_TRUE (slope.running);
 	EXPECT_NEAR (slope.output (), 0.25f, 1e-4f);
 
-	slope.stop ();
-	const float frozen = slope.output ();
-	slope.process ();
-	EXPECT_EQ (slope.output (), frozen);
-	slope.resume ();
-	slope.process ();
-	EXPECT_LT (slope.output (), frozen);
+	expectStopFreezesAndResumeMovesOn (slope, Direction::Falling);
 }
 
 TEST (TimeSlope, StopFreezesAndResumeContinuesFromTheCurrentValue)
@@ -168,13 +183,7 @@ TEST (TimeSlope, StopFreezesAndResumeContinuesFromTheCurrentValue)
 	slope.setup (0.f, 1.f, 1.f, period);
 	for (int i = 0; i < 100; ++i)
 		slope.process ();
-	slope.stop ();
-	const float frozen = slope.output ();
-	slope.process ();
-	EXPECT_EQ (slope.output (), frozen);
-	slope.resume ();
-	slope.process ();
-	EXPECT_GT (slope.output (), frozen);
+	expectStopFreezesAndResumeMovesOn (slope, Direction::Rising);
 	slope.start ();
 	EXPECT_EQ (slope.output (), 0.f);
 }
