@@ -12,6 +12,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -326,6 +329,36 @@ protected:
 	}
 
 	std::string hostWindow () const { return std::to_string (host); }
+
+	// The editor's own window inside the host's.
+	Window editorWindow ()
+	{
+		Window root = 0, parent = 0, *children = nullptr, editor = 0;
+		unsigned int count = 0;
+		XQueryTree (x, host, &root, &parent, &children, &count);
+		if (children && count > 0)
+			editor = children[0];
+		if (children)
+			XFree (children);
+		return editor;
+	}
+
+	// Key events sent to the host's window since the last call, as
+	// "press 54" / "release 54" (X key codes).
+	std::vector<std::string> keysSentToHost ()
+	{
+		std::vector<std::string> keys;
+		XSync (x, False);
+		while (XPending (x) > 0)
+		{
+			XEvent event;
+			XNextEvent (x, &event);
+			if ((event.type == KeyPress || event.type == KeyRelease) && event.xkey.send_event)
+				keys.push_back ((event.type == KeyPress ? "press " : "release ") + std::to_string (event.xkey.keycode));
+		}
+		return keys;
+	}
+	std::string keycode (KeySym symbol) { return std::to_string (XKeysymToKeycode (x, symbol)); }
 	double value (Vst::ParamID id) { return instance->controller ()->getParamNormalized (id); }
 
 	static inline pid_t xvfb = 0;
@@ -373,11 +406,36 @@ TEST_F (EditorWindowTest, DoubleClickOpensAnEntryThatTypingAndReturnApply)
 	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "120", "30", "click", "--repeat", "2",
 	                     "--delay", "60", "1"}),
 	           0);
+	XSelectInput (x, host, KeyPressMask | KeyReleaseMask);
+	XSync (x, False);
 	ASSERT_EQ (runTool ({"xdotool", "type", "--delay", "30", "C5"}), 0);
 	ASSERT_EQ (runTool ({"xdotool", "mousemove", "--window", hostWindow (), "590", "5"}), 0);
 	expectScreenshotMatches ("window-typing.png");
 	ASSERT_EQ (runTool ({"xdotool", "key", "Return"}), 0);
 	EXPECT_NEAR (instance->controller ()->normalizedParamToPlain (6, value (6)), 72.0, 1e-9);
+	// The entry used the keys: none of them (nor their releases) reached the host.
+	for (const std::string& key : keysSentToHost ())
+		for (KeySym used : {XK_c, XK_5, XK_Return})
+			EXPECT_NE (key.substr (key.find (' ') + 1), keycode (used)) << key;
+	view->removed ();
+}
+
+// The standalone program plays notes with the keys the editor leaves alone.
+TEST_F (EditorWindowTest, KeysTheEditorDoesNotUseGoToTheHostWindow)
+{
+	TestPlugFrame frame (&loop);
+	IPtr<IPlugView> view = openEditor (frame);
+	ASSERT_TRUE (view);
+	loop.runFor (std::chrono::milliseconds (200));
+	const Window editor = editorWindow ();
+	ASSERT_NE (editor, 0u);
+	XSelectInput (x, host, KeyPressMask | KeyReleaseMask);
+	XSync (x, False);
+	ASSERT_EQ (runTool ({"xdotool", "windowfocus", "--sync", std::to_string (editor)}), 0);
+	ASSERT_EQ (runTool ({"xdotool", "key", "c", "Next"}), 0);
+	const std::vector<std::string> expected {"press " + keycode (XK_c), "release " + keycode (XK_c),
+	                                         "press " + keycode (XK_Next), "release " + keycode (XK_Next)};
+	EXPECT_EQ (keysSentToHost (), expected);
 	view->removed ();
 }
 

@@ -6,6 +6,8 @@
 # still exits with 0.
 # With a test module in the plug-in's place whose view embeds an X window, that
 # window shows inside the editor area and the view's run-loop timer ticks.
+# With a reference image, the editor area of the program with the built plug-in
+# must match it (at most 1% of its pixels off by more than 10%).
 # Usage: program_window_test.sh PROGRAM_FOLDER SCRATCH [EMBEDDING_TEST_MODULE] [EDITOR_REFERENCE_PNG]
 set -u
 program_folder=$1
@@ -80,14 +82,22 @@ sleep 1
 import -window "$main" "$scratch/window.png" || fail "no screenshot"
 geometry=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
 echo "main window $main, $geometry"
-if [[ -n "$reference" && -f "$reference" ]]; then
-  # The editor fills the window's top-left below the menu bar.
+if [[ -n "$reference" ]]; then
+  [[ -f "$reference" ]] || fail "no reference image $reference"
+  # The editor fills the window's top-left below the menu bar, above the
+  # 30-pixel keyboard strip. A busy machine may paint it late: a few tries.
   size=$(identify -format '%wx%h' "$reference")
-  menu=$(($(identify -format '%h' "$scratch/window.png") - $(identify -format '%h' "$reference") - 30))
-  convert "$scratch/window.png" -crop "${size}+0+${menu}" +repage "$scratch/editor.png"
-  difference=$(compare -metric AE -fuzz 10% "$reference" "$scratch/editor.png" null: 2>&1)
   total=$(( ${size%x*} * ${size#*x} ))
-  (( difference * 100 <= total )) || fail "editor differs from its reference in $difference of $total pixels"
+  for try in 1 2 3 4 5; do
+    (( try > 1 )) && { sleep 0.5; import -window "$main" "$scratch/window.png" || fail "no screenshot"; }
+    menu=$(($(identify -format '%h' "$scratch/window.png") - ${size#*x} - 30))
+    convert "$scratch/window.png" -crop "${size}+0+${menu}" +repage "$scratch/editor.png"
+    difference=$(compare -metric AE -fuzz 10% "$reference" "$scratch/editor.png" null: 2>&1)
+    [[ "$difference" =~ ^[0-9]+$ ]] && (( difference * 100 <= total )) && break
+  done
+  [[ "$difference" =~ ^[0-9]+$ ]] && (( difference * 100 <= total )) ||
+    fail "editor area differs from $reference in $difference of $total pixels (see $scratch/editor.png)"
+  echo "editor area: $difference of $total pixels differ from the reference"
 fi
 # The computer key C plays middle C (261.6 Hz): held for 0.6 s it must be in the
 # sound file at that pitch.

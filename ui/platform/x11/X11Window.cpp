@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
+#include <bitset>
 #include <string>
 
 namespace KorvelUi {
@@ -104,6 +105,7 @@ public:
 
 	bool open (unsigned long parent, std::string& error)
 	{
+		parentWindow = parent;
 		display = XOpenDisplay (nullptr);
 		if (!display)
 		{
@@ -114,7 +116,7 @@ public:
 		const int height = static_cast<int> (frame.getSize ().height ());
 		XSetWindowAttributes attributes {};
 		attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-		                        KeyPressMask | FocusChangeMask | StructureNotifyMask;
+		                        KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
 		attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
 		window = XCreateWindow (display, parent, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height),
 		                        0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel,
@@ -241,7 +243,14 @@ public:
 				                    buttonsOf (event.xmotion.state));
 				break;
 			case KeyPress:
-				keyPress (event.xkey);
+				if (!keyPress (event.xkey))
+					forwardKey (event);
+				break;
+			case KeyRelease:
+				// Only the releases of keys whose press went on, so that the
+				// host never hears a key let go that it never saw held.
+				if (event.xkey.keycode < forwardedKeys.size () && forwardedKeys[event.xkey.keycode])
+					forwardKey (event);
 				break;
 			case SelectionNotify: selectionArrived (event.xselection); break;
 			case FocusOut:
@@ -252,7 +261,22 @@ public:
 		}
 	}
 
-	void keyPress (XKeyEvent& event)
+	// Keys the editor does not use go to the host's window, which may play
+	// notes with them (the standalone program's computer keyboard does).
+	void forwardKey (XEvent& event)
+	{
+		if (!parentWindow || event.xkey.keycode >= forwardedKeys.size ())
+			return;
+		forwardedKeys[event.xkey.keycode] = event.type == KeyPress;
+		XEvent sent = event;
+		sent.xkey.window = parentWindow;
+		sent.xkey.subwindow = window;
+		XSendEvent (display, parentWindow, False, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &sent);
+		XFlush (display);
+	}
+
+	// True when the editor used the key.
+	bool keyPress (XKeyEvent& event)
 	{
 		char text[32] = {};
 		KeySym keysym = NoSymbol;
@@ -293,11 +317,11 @@ public:
 					else if (keysym >= XK_A && keysym <= XK_Z)
 						key.character = static_cast<char32_t> ('a' + (keysym - XK_A));
 					else
-						return;
+						return false;
 				}
 				break;
 		}
-		frame.onKeyDown (key);
+		return frame.onKeyDown (key);
 	}
 
 	void processEvents ()
@@ -333,6 +357,8 @@ public:
 	IRunLoop& loop;
 	Display* display = nullptr;
 	Window window = 0;
+	Window parentWindow = 0;
+	std::bitset<256> forwardedKeys;
 	XIM im = nullptr;
 	XIC ic = nullptr;
 	cairo_surface_t* windowSurface = nullptr;
