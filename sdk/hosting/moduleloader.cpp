@@ -1,5 +1,7 @@
 #include "hosting/moduleloader.h"
 
+#include "hosting/leakcheckpinning.h"
+
 #include <filesystem>
 
 #if defined(_WIN32)
@@ -57,6 +59,7 @@ void* openLibrary (const std::string& path, std::string& error)
 		const char* reason = dlerror ();
 		error = reason ? reason : "dlopen failed";
 	}
+	keepLibrariesLoadedForLeakCheck (handle);
 	return handle;
 }
 void* findSymbol (void* handle, const char* name)

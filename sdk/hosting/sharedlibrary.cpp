@@ -1,5 +1,7 @@
 #include "hosting/sharedlibrary.h"
 
+#include "hosting/leakcheckpinning.h"
+
 #include <filesystem>
 
 #if defined(_WIN32)
@@ -65,6 +67,7 @@ bool SharedLibrary::open (const std::string& path, uint32_t& errorCode)
 		errorCode = S_ISDIR (info.st_mode) ? EISDIR : ENOEXEC;
 		return false;
 	}
+	keepLibrariesLoadedForLeakCheck (handle);
 	return true;
 }
 
