@@ -58,7 +58,14 @@ fi
 
 step "Steinberg's VST 3 validator (normal and extensive)"
 # The validator is a test tool kept outside the repository (see its README).
-validator=${KORVEL_VST3_VALIDATOR:-$root/../shared/tools/vst3-validator/validator}
+validator=${KORVEL_VST3_VALIDATOR:-}
+if [[ -z "$validator" ]]; then
+  # Beside the checkout, or in the workplace's shared folder when the checkout is a worktree elsewhere.
+  for candidate in "$root/../shared/tools/vst3-validator/validator" /work/shared/tools/vst3-validator/validator; do
+    [[ -x "$candidate" ]] && { validator=$candidate; break; }
+  done
+  validator=${validator:-$root/../shared/tools/vst3-validator/validator}
+fi
 if [[ ! -x "$validator" ]]; then
   echo "validator not found at $validator (set KORVEL_VST3_VALIDATOR)"; failures+=("validator missing")
 else
