@@ -102,12 +102,24 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/windows -j"$jobs"
 
 step "Windows tests under Wine"
+# Tests that draw with Direct2D into WIC bitmaps or make windows need Wine's X11
+# driver: they run with an X display of their own. All others run without one,
+# where a message box an error path shows is refused at once instead of waiting
+# for a click.
+wine_display_tests='KeyboardStripD2D|KeyboardWindow|korvel_win32_dialog'
 (
   source scripts/wine-env.sh "$root/build/wine"
   # One at a time: under Wine every test shares the prefix's Documents folder, so
   # two tests that load the plug-in at once would log into each other's files.
-  cd build/windows && ctest --output-on-failure -j1
+  cd build/windows && ctest --output-on-failure -j1 -E "$wine_display_tests"
 ) || failures+=("windows tests")
+(source scripts/wine-env.sh "$root/build/wine" >/dev/null 2>&1; wineserver -k) || true
+(
+  source tests/standalone/private_display.sh
+  start_private_display 140 179 || { echo "no free X display for the Windows tests"; exit 1; }
+  source scripts/wine-env.sh "$root/build/wine"
+  cd build/windows && ctest --output-on-failure -j1 -R "$wine_display_tests"
+) || failures+=("windows tests with a display")
 (source scripts/wine-env.sh "$root/build/wine" >/dev/null 2>&1; wineserver -k) || true
 
 step "Windows zip"
