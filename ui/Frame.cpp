@@ -217,6 +217,16 @@ void CFrame::runAfterEvent ()
 void CFrame::openPopup (COptionMenu& menu)
 {
 	closePopup ();
+	if (platformFrame)
+	{
+		const int chosen = platformFrame->showPopupMenu (menu.frameRect (), menu.getEntries (), menu.currentIndex ());
+		if (chosen != IPlatformFrame::kPopupNotHandled)
+		{
+			if (chosen >= 0)
+				menu.choose (chosen);
+			return;
+		}
+	}
 	popupMenu = &menu;
 	popupHover = menu.currentIndex ();
 	invalidRect (popupRect ());

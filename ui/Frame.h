@@ -23,6 +23,19 @@ public:
 	virtual void invalidRect (const CRect& rect) = 0;
 	// Asks for the clipboard's text; `done` may run later, or never.
 	virtual void requestClipboardText (std::function<void (const std::string&)> done) { (void)done; }
+
+	static constexpr int kPopupNotHandled = -2;
+	static constexpr int kPopupCancelled = -1;
+	// Shows `entries` in the platform's own popup menu under `anchor` (frame
+	// coordinates), `checked` marked, and waits for the choice: the chosen
+	// index, kPopupCancelled, or kPopupNotHandled where the frame draws its own.
+	virtual int showPopupMenu (const CRect& anchor, const std::vector<std::string>& entries, int checked)
+	{
+		(void)anchor;
+		(void)entries;
+		(void)checked;
+		return kPopupNotHandled;
+	}
 };
 
 class CFrame

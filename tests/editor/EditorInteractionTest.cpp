@@ -87,6 +87,49 @@ TEST_F (EditorInteractionTest, OptionMenuListsTheParameterEntriesAndSetsTheChoic
 	EXPECT_EQ (handler.gestures (), "bpe");
 }
 
+// A platform with a popup menu of its own shows the entries there; the frame
+// then draws none, and the answer sets the value as the drawn one would.
+TEST_F (EditorInteractionTest, OptionMenuUsesThePlatformPopupWhereThereIsOne)
+{
+	struct NativePopup : IPlatformFrame
+	{
+		void invalidRect (const CRect&) override {}
+		int showPopupMenu (const CRect& anchor, const std::vector<std::string>& shown, int checked) override
+		{
+			where = anchor;
+			entries = shown;
+			checkedEntry = checked;
+			return answer;
+		}
+		int answer = 0;
+		CRect where;
+		std::vector<std::string> entries;
+		int checkedEntry = -1;
+	};
+	auto* menu = find<COptionMenu> ("COptionMenu", ParamIds::OscWaveType);
+	ASSERT_NE (menu, nullptr);
+	NativePopup popup;
+	frame ().setPlatformFrame (&popup);
+	const struct
+	{
+		int answer;
+		double value;
+		const char* gestures;
+	} cases[] = {{3, 1.0, "bpe"}, {IPlatformFrame::kPopupCancelled, 1.0, "bpe"}, {1, 1.0 / 3.0, "bpebpe"}};
+	for (const auto& c : cases)
+	{
+		popup.answer = c.answer;
+		click (centerOf (*menu));
+		EXPECT_FALSE (frame ().popupOpen ());
+		EXPECT_EQ (popup.entries, menu->getEntries ());
+		EXPECT_EQ (popup.where, menu->frameRect ());
+		EXPECT_NEAR (controller->getParamNormalized (ParamIds::OscWaveType), c.value, 1e-6) << c.answer;
+		EXPECT_EQ (handler.gestures (), c.gestures) << c.answer;
+	}
+	EXPECT_EQ (popup.checkedEntry, 3);
+	frame ().setPlatformFrame (nullptr);
+}
+
 TEST_F (EditorInteractionTest, LogoFlipsThePanelsAndControlsShowCurrentValues)
 {
 	const auto pressLogo = [this] (std::int32_t tag) {
