@@ -1,12 +1,12 @@
 // The editor's cost as a host feels it: opening (reading the description,
 // decoding the images, building and binding the front panel) up to the first
 // frame drawn, and one full redraw of a panel. Drawn offscreen with the same
-// Cairo and Pango code the window uses.
+// drawing back end the window uses.
 #include "controller/KorvelEditController.h"
 #include "editor/KorvelEditor.h"
 
-#include "CairoDrawContext.h"
 #include "Frame.h"
+#include "OffscreenImage.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
@@ -34,7 +34,8 @@ void BM_OpenToFirstFrame (benchmark::State& state)
 		if (!editor->open ())
 			state.SkipWithError ("editor did not open");
 		editor->frame ()->draw (image.context ());
-		cairo_surface_flush (image.surface ());
+		// Reading a pixel finishes the drawing.
+		benchmark::DoNotOptimize (image.pixel (0, 0));
 		editor->close ();
 	}
 }
@@ -52,7 +53,7 @@ void BM_FullRedraw (benchmark::State& state)
 	{
 		editor->frame ()->invalidRect (editor->frame ()->getSize ());
 		editor->frame ()->draw (image.context (), editor->frame ()->takeDirtyRect ());
-		cairo_surface_flush (image.surface ());
+		benchmark::DoNotOptimize (image.pixel (0, 0));
 	}
 	state.SetLabel (state.range (0) == 1 ? "rear panel" : "front panel");
 }

@@ -6,8 +6,8 @@
 #include "EditorFixture.h"
 
 #include "Buttons.h"
-#include "CairoDrawContext.h"
 #include "Knob.h"
+#include "OffscreenImage.h"
 #include "ParamDisplay.h"
 
 #include "controller/TextParameter.h"
@@ -75,11 +75,11 @@ protected:
 		ASSERT_TRUE (reference) << "no reference image " << path;
 		ASSERT_EQ (reference->width (), image.width ());
 		ASSERT_EQ (reference->height (), image.height ());
+		const std::vector<std::uint32_t> drawn = image.pixels ();
 		int different = 0;
-		for (int y = 0; y < image.height (); ++y)
-			for (int x = 0; x < image.width (); ++x)
-				if (!near (rgbOf (image.pixel (x, y)), rgbOf (reference->pixels ()[static_cast<std::size_t> (y * image.width () + x)]), 16))
-					++different;
+		for (std::size_t i = 0; i < drawn.size (); ++i)
+			if (!near (rgbOf (drawn[i]), rgbOf (reference->pixels ()[i]), 16))
+				++different;
 		EXPECT_LE (different, image.width () * image.height () / 200)
 		    << name << " differs from its reference; this run's image is " << actualPath;
 	}
@@ -168,10 +168,11 @@ TEST_F (PanelImageTest, LongTuningFileNameIsCutAtItsEnd)
 		parameter->setText (name);
 		editor->refresh ();
 		auto image = render ();
+		const std::vector<std::uint32_t> all = image->pixels ();
 		std::vector<std::uint32_t> pixels;
 		for (int y = static_cast<int> (r.top) + 1; y < static_cast<int> (r.bottom) - 1; ++y)
 			for (int x = static_cast<int> (r.left) + 1; x < static_cast<int> (r.right) - 1; ++x)
-				pixels.push_back (image->pixel (x, y));
+				pixels.push_back (all[static_cast<std::size_t> (y * image->width () + x)]);
 		return pixels;
 	};
 	const auto width = static_cast<std::size_t> (r.width ()) - 2;

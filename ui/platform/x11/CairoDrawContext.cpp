@@ -50,12 +50,6 @@ cairo_status_t readPng (void* closure, unsigned char* out, unsigned int length)
 	return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_status_t writePngFile (void* closure, const unsigned char* data, unsigned int length)
-{
-	return std::fwrite (data, 1, length, static_cast<FILE*> (closure)) == length ? CAIRO_STATUS_SUCCESS
-	                                                                              : CAIRO_STATUS_WRITE_ERROR;
-}
-
 } // namespace
 
 struct CairoDrawContext::Fonts
@@ -281,46 +275,6 @@ std::shared_ptr<CBitmap> CBitmap::decodePng (const void* bytes, std::size_t size
 	}
 	cairo_surface_destroy (surface);
 	return std::make_shared<CBitmap> (width, height, std::move (pixels));
-}
-
-OffscreenImage::OffscreenImage (int width, int height)
-: image (cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height)), cr (cairo_create (image)),
-  drawContext (new CairoDrawContext (cr))
-{
-}
-
-OffscreenImage::~OffscreenImage ()
-{
-	drawContext.reset ();
-	cairo_destroy (cr);
-	cairo_surface_destroy (image);
-}
-
-int OffscreenImage::width () const
-{
-	return cairo_image_surface_get_width (image);
-}
-
-int OffscreenImage::height () const
-{
-	return cairo_image_surface_get_height (image);
-}
-
-std::uint32_t OffscreenImage::pixel (int x, int y) const
-{
-	cairo_surface_flush (image);
-	const unsigned char* data = cairo_image_surface_get_data (image);
-	return reinterpret_cast<const std::uint32_t*> (data + static_cast<std::ptrdiff_t> (y) *
-	                                                          cairo_image_surface_get_stride (image))[x];
-}
-
-bool OffscreenImage::writePng (const std::string& path) const
-{
-	FILE* file = std::fopen (path.c_str (), "wb");
-	if (!file)
-		return false;
-	const cairo_status_t status = cairo_surface_write_to_png_stream (image, writePngFile, file);
-	return std::fclose (file) == 0 && status == CAIRO_STATUS_SUCCESS;
 }
 
 } // namespace KorvelUi

@@ -7,7 +7,6 @@
 #include <cairo.h>
 
 #include <memory>
-#include <string>
 
 namespace KorvelUi {
 
@@ -39,29 +38,6 @@ private:
 	struct Fonts;
 	cairo_t* cr;
 	std::unique_ptr<Fonts> fonts;
-};
-
-// An ARGB image to draw into.
-class OffscreenImage
-{
-public:
-	OffscreenImage (int width, int height);
-	~OffscreenImage ();
-	OffscreenImage (const OffscreenImage&) = delete;
-	OffscreenImage& operator= (const OffscreenImage&) = delete;
-
-	CDrawContext& context () { return *drawContext; }
-	cairo_surface_t* surface () const { return image; }
-	int width () const;
-	int height () const;
-	// Premultiplied ARGB of one pixel.
-	std::uint32_t pixel (int x, int y) const;
-	bool writePng (const std::string& path) const;
-
-private:
-	cairo_surface_t* image;
-	cairo_t* cr;
-	std::unique_ptr<CairoDrawContext> drawContext;
 };
 
 } // namespace KorvelUi
