@@ -40,6 +40,9 @@ public:
 	int width () const { return w; }
 	int height () const { return h; }
 	const std::vector<std::uint32_t>& pixels () const { return data; }
+	// Tells bitmaps apart for back ends that keep a copy on their device: a new
+	// bitmap never reuses a number, even at the address of a freed one.
+	std::uint64_t serial () const { return serialNumber; }
 
 	// Decodes a PNG file's bytes; null when they are not a PNG the back end reads.
 	static std::shared_ptr<CBitmap> decodePng (const void* bytes, std::size_t size);
@@ -48,6 +51,7 @@ private:
 	int w;
 	int h;
 	std::vector<std::uint32_t> data;
+	std::uint64_t serialNumber;
 };
 
 class CDrawContext

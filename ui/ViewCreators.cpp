@@ -6,9 +6,13 @@
 #include "ParamDisplay.h"
 #include "UIDescription.h"
 
+#include <atomic>
+
 namespace KorvelUi {
 
 namespace {
+
+std::atomic<std::uint64_t> nextBitmapSerial {1};
 
 template <typename View>
 class BuiltinCreator : public IViewCreator
@@ -232,7 +236,7 @@ FontDesc systemFont ()
 }
 
 CBitmap::CBitmap (int width, int height, std::vector<std::uint32_t> pixels)
-: w (width), h (height), data (std::move (pixels))
+: w (width), h (height), data (std::move (pixels)), serialNumber (nextBitmapSerial++)
 {
 }
 

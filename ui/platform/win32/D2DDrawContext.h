@@ -16,8 +16,9 @@ namespace KorvelUi {
 class D2DDrawContext : public CDrawContext
 {
 public:
-	// Draws on `target` (a reference is taken for the context's lifetime);
-	// the caller brackets the drawing with the target's BeginDraw and EndDraw.
+	// Draws on `target` (a reference is taken for the context's lifetime) in
+	// its own units, which are pixels at 96 DPI; the caller brackets the
+	// drawing with the target's BeginDraw and EndDraw.
 	explicit D2DDrawContext (ID2D1RenderTarget* target);
 	~D2DDrawContext () override;
 
@@ -38,8 +39,18 @@ public:
 	double textWidth (std::string_view utf8, const FontDesc& font) override;
 	void drawBitmap (const CBitmap& bitmap, const CRect& dest, CPoint source) override;
 
+	// For drawing spread over several BeginDraw / EndDraw rounds: EndDraw
+	// refuses clips still pushed, so they are popped before it and pushed
+	// again after the next BeginDraw (saved states and transforms stay).
+	void suspendClips ();
+	void resumeClips ();
+
 	// The process-wide factories, made on first use; null when the system lacks them.
 	static ID2D1Factory* d2dFactory ();
+
+protected:
+	// Called before anything is drawn (a target that begins its drawing lazily).
+	virtual void beforeDrawing () {}
 
 private:
 	class Impl;
