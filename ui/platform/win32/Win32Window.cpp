@@ -1,0 +1,502 @@
+#include "Win32Window.h"
+
+#include "OffscreenImage.h"
+
+#include <windows.h>
+#include <windowsx.h>
+
+#include <bitset>
+#include <cmath>
+#include <string>
+
+namespace KorvelUi {
+
+namespace {
+
+constexpr UINT_PTR kIdleTimer = 1;
+constexpr UINT kTimerMilliseconds = 16;
+
+HINSTANCE moduleInstance ()
+{
+	// The module this code is linked into (the plug-in's DLL in a host), which
+	// owns the window class.
+	HMODULE module = nullptr;
+	GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+	                    reinterpret_cast<LPCWSTR> (&moduleInstance), &module);
+	return module;
+}
+
+std::wstring toWide (const std::string& utf8)
+{
+	if (utf8.empty ())
+		return {};
+	const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), nullptr, 0);
+	std::wstring wide (static_cast<std::size_t> (std::max (length, 0)), L'\0');
+	MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), wide.data (), length);
+	return wide;
+}
+
+std::string toUtf8 (const wchar_t* wide, int length)
+{
+	if (length <= 0)
+		return {};
+	const int size = WideCharToMultiByte (CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+	std::string utf8 (static_cast<std::size_t> (std::max (size, 0)), '\0');
+	WideCharToMultiByte (CP_UTF8, 0, wide, length, utf8.data (), size, nullptr, nullptr);
+	return utf8;
+}
+
+std::uint32_t modifiers ()
+{
+	std::uint32_t m = 0;
+	if (GetKeyState (VK_SHIFT) < 0)
+		m |= Buttons::kShift;
+	if (GetKeyState (VK_CONTROL) < 0)
+		m |= Buttons::kControl;
+	if (GetKeyState (VK_MENU) < 0)
+		m |= Buttons::kAlt;
+	return m;
+}
+
+// The buttons held, from a mouse message's key flags.
+std::uint32_t buttonsHeld (WPARAM keyFlags)
+{
+	std::uint32_t b = 0;
+	if (keyFlags & MK_LBUTTON)
+		b |= Buttons::kLButton;
+	if (keyFlags & MK_MBUTTON)
+		b |= Buttons::kMButton;
+	if (keyFlags & MK_RBUTTON)
+		b |= Buttons::kRButton;
+	if (keyFlags & MK_XBUTTON1)
+		b |= Buttons::kButton4;
+	if (keyFlags & MK_XBUTTON2)
+		b |= Buttons::kButton5;
+	return b;
+}
+
+// The button a press or release message is about.
+std::uint32_t buttonOf (UINT message, WPARAM wParam)
+{
+	switch (message)
+	{
+		case WM_LBUTTONDOWN:
+		case WM_LBUTTONDBLCLK:
+		case WM_LBUTTONUP: return Buttons::kLButton;
+		case WM_MBUTTONDOWN:
+		case WM_MBUTTONDBLCLK:
+		case WM_MBUTTONUP: return Buttons::kMButton;
+		case WM_RBUTTONDOWN:
+		case WM_RBUTTONDBLCLK:
+		case WM_RBUTTONUP: return Buttons::kRButton;
+		case WM_XBUTTONDOWN:
+		case WM_XBUTTONDBLCLK:
+		case WM_XBUTTONUP: return GET_XBUTTON_WPARAM (wParam) == XBUTTON1 ? Buttons::kButton4 : Buttons::kButton5;
+		default: return 0;
+	}
+}
+
+VirtualKey virtualKeyOf (WPARAM key)
+{
+	switch (key)
+	{
+		case VK_RETURN: return VirtualKey::Return;
+		case VK_ESCAPE: return VirtualKey::Escape;
+		case VK_LEFT: return VirtualKey::Left;
+		case VK_RIGHT: return VirtualKey::Right;
+		case VK_UP: return VirtualKey::Up;
+		case VK_DOWN: return VirtualKey::Down;
+		case VK_HOME: return VirtualKey::Home;
+		case VK_END: return VirtualKey::End;
+		case VK_BACK: return VirtualKey::Backspace;
+		case VK_DELETE: return VirtualKey::Delete;
+		case VK_TAB: return VirtualKey::Tab;
+		default: return VirtualKey::None;
+	}
+}
+
+// The window class is registered while any window of this module is open, so
+// that unloading the module leaves no class behind.
+int openWindows = 0;
+
+} // namespace
+
+class Win32Window::Impl : public IPlatformFrame
+{
+public:
+	explicit Impl (CFrame& frame) : frame (frame) {}
+
+	~Impl () override
+	{
+		frame.setPlatformFrame (nullptr);
+		if (window)
+		{
+			KillTimer (window, kIdleTimer);
+			// Messages sent while the window goes (focus, capture) find no frame.
+			SetWindowLongPtrW (window, GWLP_USERDATA, 0);
+			if (captured)
+			{
+				captured = false;
+				ReleaseCapture ();
+			}
+			DestroyWindow (window);
+			window = nullptr;
+		}
+		if (classUsed && --openWindows == 0)
+			UnregisterClassW (kClassName, moduleInstance ());
+	}
+
+	bool open (void* parentHandle, std::string& error)
+	{
+		parent = static_cast<HWND> (parentHandle);
+		if (!parent || !IsWindow (parent))
+		{
+			error = "the parent is not a window";
+			return false;
+		}
+		if (openWindows == 0)
+		{
+			WNDCLASSEXW windowClass {};
+			windowClass.cbSize = sizeof windowClass;
+			windowClass.style = CS_DBLCLKS;
+			windowClass.lpfnWndProc = &Impl::procedure;
+			windowClass.hInstance = moduleInstance ();
+			windowClass.hCursor = LoadCursorW (nullptr, MAKEINTRESOURCEW (32512)); // IDC_ARROW
+			windowClass.lpszClassName = kClassName;
+			if (!RegisterClassExW (&windowClass) && GetLastError () != ERROR_CLASS_ALREADY_EXISTS)
+			{
+				error = "cannot register the editor's window class : " + std::to_string (GetLastError ());
+				return false;
+			}
+		}
+		++openWindows;
+		classUsed = true;
+		const int width = static_cast<int> (frame.getSize ().width ());
+		const int height = static_cast<int> (frame.getSize ().height ());
+		image = std::make_unique<OffscreenImage> (width, height);
+		window = CreateWindowExW (0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+		                          width, height, parent, nullptr, moduleInstance (), this);
+		if (!window)
+		{
+			error = "cannot create the editor window : " + std::to_string (GetLastError ());
+			return false;
+		}
+		frame.setPlatformFrame (this);
+		frame.invalidRect (frame.getSize ());
+		SetTimer (window, kIdleTimer, kTimerMilliseconds, nullptr);
+		return true;
+	}
+
+	void invalidRect (const CRect& rect) override
+	{
+		if (!window)
+			return;
+		const RECT r {static_cast<LONG> (std::floor (rect.left)), static_cast<LONG> (std::floor (rect.top)),
+		              static_cast<LONG> (std::ceil (rect.right)), static_cast<LONG> (std::ceil (rect.bottom))};
+		InvalidateRect (window, &r, FALSE);
+	}
+
+	void requestClipboardText (std::function<void (const std::string&)> done) override
+	{
+		if (!window || !OpenClipboard (window))
+			return;
+		std::string text;
+		bool found = false;
+		if (HANDLE data = GetClipboardData (CF_UNICODETEXT))
+		{
+			if (const auto* wide = static_cast<const wchar_t*> (GlobalLock (data)))
+			{
+				const std::size_t limit = GlobalSize (data) / sizeof (wchar_t);
+				std::size_t length = 0;
+				while (length < limit && wide[length])
+					++length;
+				text = toUtf8 (wide, static_cast<int> (length));
+				found = true;
+				GlobalUnlock (data);
+			}
+		}
+		CloseClipboard ();
+		if (found && done)
+			done (text);
+	}
+
+	int showPopupMenu (const CRect& anchor, const std::vector<std::string>& entries, int checked) override
+	{
+		if (!window || entries.empty ())
+			return kPopupCancelled;
+		HMENU menu = CreatePopupMenu ();
+		if (!menu)
+			return kPopupNotHandled;
+		for (std::size_t i = 0; i < entries.size (); ++i)
+		{
+			// An ampersand would mark the next letter as the entry's access key.
+			std::wstring text;
+			for (wchar_t c : toWide (entries[i]))
+			{
+				text += c;
+				if (c == L'&')
+					text += c;
+			}
+			const UINT flags = MF_STRING | (static_cast<int> (i) == checked ? MF_CHECKED : MF_UNCHECKED);
+			AppendMenuW (menu, flags, i + 1, text.c_str ());
+		}
+		POINT at {static_cast<LONG> (anchor.left), static_cast<LONG> (anchor.bottom)};
+		ClientToScreen (window, &at);
+		const int command = static_cast<int> (TrackPopupMenu (
+			menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, window,
+			nullptr));
+		DestroyMenu (menu);
+		return command > 0 && command <= static_cast<int> (entries.size ()) ? command - 1 : kPopupCancelled;
+	}
+
+	// Draws the frame's invalid part offscreen and copies the whole image;
+	// the paint's clipping lets only the invalid part through.
+	void paint (HDC dc, const CRect& area)
+	{
+		frame.takeDirtyRect ();
+		if (area.isEmpty ())
+			return;
+		frame.draw (image->context (), area);
+		const std::vector<std::uint32_t> pixels = image->pixels ();
+		BITMAPINFO info {};
+		info.bmiHeader.biSize = sizeof info.bmiHeader;
+		info.bmiHeader.biWidth = image->width ();
+		info.bmiHeader.biHeight = -image->height (); // top row first
+		info.bmiHeader.biPlanes = 1;
+		info.bmiHeader.biBitCount = 32;
+		info.bmiHeader.biCompression = BI_RGB;
+		SetDIBitsToDevice (dc, 0, 0, static_cast<DWORD> (image->width ()), static_cast<DWORD> (image->height ()), 0, 0,
+		                   0, static_cast<UINT> (image->height ()), pixels.data (), &info, DIB_RGB_COLORS);
+	}
+
+	void mouseDown (UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		const CPoint where {static_cast<double> (GET_X_LPARAM (lParam)), static_cast<double> (GET_Y_LPARAM (lParam))};
+		lastMouse = where;
+		if (GetFocus () != window)
+			SetFocus (window);
+		std::uint32_t buttons = buttonOf (message, wParam) | modifiers ();
+		if (message == WM_LBUTTONDBLCLK || message == WM_MBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+		    message == WM_XBUTTONDBLCLK)
+			buttons |= Buttons::kDoubleClick;
+		// The mouse stays with the window from the press to the release, even
+		// outside it, for the views that asked for the moves.
+		if (frame.onMouseDown (where, buttons) == MouseResult::Handled && window && !captured)
+		{
+			captured = true;
+			SetCapture (window);
+		}
+	}
+
+	void mouseUp (UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		const CPoint where {static_cast<double> (GET_X_LPARAM (lParam)), static_cast<double> (GET_Y_LPARAM (lParam))};
+		lastMouse = where;
+		frame.onMouseUp (where, buttonOf (message, wParam) | modifiers ());
+		if (captured && buttonsHeld (wParam) == 0)
+		{
+			captured = false;
+			ReleaseCapture ();
+		}
+	}
+
+	bool wheel (WPARAM wParam, LPARAM lParam)
+	{
+		POINT at {GET_X_LPARAM (lParam), GET_Y_LPARAM (lParam)};
+		ScreenToClient (window, &at);
+		const float distance = static_cast<float> (GET_WHEEL_DELTA_WPARAM (wParam)) / WHEEL_DELTA;
+		return frame.onWheel ({static_cast<double> (at.x), static_cast<double> (at.y)}, distance, modifiers ());
+	}
+
+	// A key press: the editor's own keys, or the character it types (taken
+	// from the queue, where the host's translation put it). True when used.
+	bool keyDown (WPARAM key)
+	{
+		KeyEvent event;
+		event.modifiers = modifiers ();
+		event.key = virtualKeyOf (key);
+		MSG typed {};
+		const bool hasCharacter = PeekMessageW (&typed, window, WM_CHAR, WM_CHAR, PM_REMOVE) != 0;
+		if (event.key != VirtualKey::None)
+			return frame.onKeyDown (event);
+		if (!hasCharacter)
+			return false;
+		return character (static_cast<wchar_t> (typed.wParam));
+	}
+
+	// One UTF-16 unit of a typed character; a surrogate pair comes as two.
+	bool character (wchar_t unit)
+	{
+		if (IS_HIGH_SURROGATE (unit))
+		{
+			highSurrogate = unit;
+			return true;
+		}
+		char32_t c = unit;
+		if (IS_LOW_SURROGATE (unit))
+		{
+			if (!highSurrogate)
+				return true;
+			c = 0x10000 + ((static_cast<char32_t> (highSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+		}
+		highSurrogate = 0;
+		KeyEvent event;
+		event.modifiers = modifiers ();
+		event.character = c;
+		if (c < 0x20 || c == 0x7F)
+		{
+			// Control combinations arrive as control characters: hand on the
+			// letter so that Control+A and Control+V work.
+			if (!(event.modifiers & Buttons::kControl) || c == 0 || c > 26)
+				return false;
+			event.character = U'a' + (c - 1);
+		}
+		return frame.onKeyDown (event);
+	}
+
+	// Keys the editor does not use go to the host's window, whose shortcuts
+	// (or notes played on the computer keyboard) then work as without us.
+	void forwardKey (UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		if (wParam < forwardedKeys.size ())
+			forwardedKeys[wParam] = message == WM_KEYDOWN;
+		if (parent)
+			PostMessageW (parent, message, wParam, lParam);
+	}
+
+	LRESULT handle (UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		switch (message)
+		{
+			case WM_PAINT:
+			{
+				PAINTSTRUCT ps {};
+				HDC dc = BeginPaint (window, &ps);
+				paint (dc, CRect {static_cast<double> (ps.rcPaint.left), static_cast<double> (ps.rcPaint.top),
+				                  static_cast<double> (ps.rcPaint.right), static_cast<double> (ps.rcPaint.bottom)});
+				EndPaint (window, &ps);
+				return 0;
+			}
+			case WM_PRINTCLIENT: paint (reinterpret_cast<HDC> (wParam), frame.getSize ()); return 0;
+			case WM_ERASEBKGND: return 1;
+			case WM_TIMER:
+				if (wParam == kIdleTimer && idle)
+					idle ();
+				return 0;
+			case WM_LBUTTONDOWN:
+			case WM_LBUTTONDBLCLK:
+			case WM_MBUTTONDOWN:
+			case WM_MBUTTONDBLCLK:
+			case WM_RBUTTONDOWN:
+			case WM_RBUTTONDBLCLK:
+			case WM_XBUTTONDOWN:
+			case WM_XBUTTONDBLCLK:
+				mouseDown (message, wParam, lParam);
+				return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
+			case WM_LBUTTONUP:
+			case WM_MBUTTONUP:
+			case WM_RBUTTONUP:
+			case WM_XBUTTONUP:
+				mouseUp (message, wParam, lParam);
+				return message == WM_XBUTTONUP ? TRUE : 0;
+			case WM_MOUSEMOVE:
+				lastMouse = {static_cast<double> (GET_X_LPARAM (lParam)), static_cast<double> (GET_Y_LPARAM (lParam))};
+				frame.onMouseMoved (lastMouse, buttonsHeld (wParam) | modifiers ());
+				return 0;
+			case WM_CAPTURECHANGED:
+				// Another window took the mouse: a drag must not stay open.
+				if (captured && reinterpret_cast<HWND> (lParam) != window)
+				{
+					captured = false;
+					frame.onMouseUp (lastMouse, 0);
+				}
+				return 0;
+			case WM_MOUSEWHEEL:
+				if (wheel (wParam, lParam))
+					return 0;
+				break; // on to the parent
+			case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
+			case WM_KEYDOWN:
+				if (!keyDown (wParam))
+					forwardKey (message, wParam, lParam);
+				return 0;
+			case WM_KEYUP:
+				// Only the releases of keys whose press went on, so that the host
+				// never hears a key let go that it never saw held.
+				if (wParam < forwardedKeys.size () && forwardedKeys[wParam])
+					forwardKey (message, wParam, lParam);
+				return 0;
+			case WM_CHAR: character (static_cast<wchar_t> (wParam)); return 0;
+			case WM_KILLFOCUS:
+				if (!IsChild (window, reinterpret_cast<HWND> (wParam)))
+					frame.onActivate (false);
+				return 0;
+			case WM_NCDESTROY:
+				// The host destroyed its window (and so ours) first.
+				window = nullptr;
+				captured = false;
+				break;
+			default: break;
+		}
+		return DefWindowProcW (window ? window : currentWindow, message, wParam, lParam);
+	}
+
+	static LRESULT CALLBACK procedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		if (message == WM_NCCREATE)
+		{
+			auto* self = static_cast<Impl*> (reinterpret_cast<CREATESTRUCTW*> (lParam)->lpCreateParams);
+			self->window = hwnd;
+			SetWindowLongPtrW (hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (self));
+		}
+		auto* self = reinterpret_cast<Impl*> (GetWindowLongPtrW (hwnd, GWLP_USERDATA));
+		if (!self)
+			return DefWindowProcW (hwnd, message, wParam, lParam);
+		if (message == WM_NCDESTROY)
+			SetWindowLongPtrW (hwnd, GWLP_USERDATA, 0);
+		self->currentWindow = hwnd;
+		return self->handle (message, wParam, lParam);
+	}
+
+	CFrame& frame;
+	HWND parent = nullptr;
+	HWND window = nullptr;
+	HWND currentWindow = nullptr;
+	bool classUsed = false;
+	bool captured = false;
+	CPoint lastMouse;
+	wchar_t highSurrogate = 0;
+	std::bitset<256> forwardedKeys;
+	std::unique_ptr<OffscreenImage> image;
+	std::function<void ()> idle;
+};
+
+std::unique_ptr<Win32Window> Win32Window::open (void* parent, CFrame& frame, std::string& error)
+{
+	auto impl = std::make_unique<Impl> (frame);
+	if (!impl->open (parent, error))
+		return nullptr;
+	return std::unique_ptr<Win32Window> (new Win32Window (std::move (impl)));
+}
+
+Win32Window::Win32Window (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
+
+Win32Window::~Win32Window () = default;
+
+void* Win32Window::handle () const
+{
+	return impl->window;
+}
+
+void Win32Window::setIdleHandler (std::function<void ()> handler)
+{
+	impl->idle = std::move (handler);
+}
+
+void Win32Window::flush ()
+{
+	if (impl->window)
+		UpdateWindow (impl->window);
+}
+
+} // namespace KorvelUi
