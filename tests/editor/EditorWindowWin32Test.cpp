@@ -224,11 +224,17 @@ protected:
 		return image ? image->pixels () : std::vector<std::uint32_t> {};
 	}
 
-	// Pixels whose colour differs by more than a little in any channel.
-	static int differentPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+	// Pixels whose colour differs by more than a little in any channel,
+	// outside `ignored`.
+	static int differentPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+	                            RECT ignored = {})
 	{
 		int different = 0;
 		for (std::size_t i = 0; i < a.size () && i < b.size (); ++i)
+		{
+			const POINT at {static_cast<LONG> (i % kWidth), static_cast<LONG> (i / kWidth)};
+			if (PtInRect (&ignored, at))
+				continue;
 			for (int shift = 0; shift < 24; shift += 8)
 				if (std::abs (static_cast<int> ((a[i] >> shift) & 0xFF) - static_cast<int> ((b[i] >> shift) & 0xFF)) >
 				    16)
@@ -236,6 +242,7 @@ protected:
 					++different;
 					break;
 				}
+		}
 		return a.size () == b.size () ? different : kWidth * kHeight;
 	}
 
@@ -255,9 +262,12 @@ TEST_F (EditorWindowWin32Test, ShowsThePanelsAndTakesClicksDragsWheelAndMenuChoi
 	ASSERT_EQ (front.size (), static_cast<std::size_t> (kWidth * kHeight)) << "no reference image";
 	EXPECT_LE (differentPixels (screenshot ("front"), front), kWidth * kHeight / 200);
 
-	// The logo flips to the rear panel and back.
+	// The logo flips to the rear panel and back. The rear reference shows a
+	// loaded tuning file's name, which this instance has not.
 	click (505, 260);
-	EXPECT_LE (differentPixels (screenshot ("rear"), referencePanel ("rear-panel.png")), kWidth * kHeight / 200);
+	const RECT tuningFileName {100, 80, 240, 100};
+	EXPECT_LE (differentPixels (screenshot ("rear"), referencePanel ("rear-panel.png"), tuningFileName),
+	           kWidth * kHeight / 200);
 	click (505, 260);
 	EXPECT_LE (differentPixels (screenshot ("front-again"), front), kWidth * kHeight / 200);
 
