@@ -24,7 +24,6 @@ public:
 	~TuningFileDialogWin32 () override;
 
 	bool run (const std::u16string& startFolder, Chosen chosen) override;
-	bool isOpen () const { return dialog != nullptr; }
 
 private:
 	static void CALLBACK onTimer (HWND window, UINT message, UINT_PTR id, DWORD time);

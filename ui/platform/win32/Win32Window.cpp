@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <string>
