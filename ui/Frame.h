@@ -3,6 +3,7 @@
 // the content, and collects the area that needs drawing.
 #pragma once
 
+#include "PlatformTextEntry.h"
 #include "View.h"
 
 #include <functional>
@@ -35,6 +36,20 @@ public:
 		(void)entries;
 		(void)checked;
 		return kPopupNotHandled;
+	}
+
+	// A native single-line entry over `rect` (frame coordinates) in `style`,
+	// holding `utf8` all selected, with the keyboard focus; null where the
+	// platform has none and views type through CTextEdit.
+	virtual std::unique_ptr<IPlatformTextEntry> createTextEntry (const CRect& rect, const CTextEdit::Style& style,
+	                                                             const std::string& utf8,
+	                                                             IPlatformTextEntry::Ended ended)
+	{
+		(void)rect;
+		(void)style;
+		(void)utf8;
+		(void)ended;
+		return nullptr;
 	}
 };
 
@@ -82,6 +97,15 @@ public:
 				if (focusView)
 					focusView->onPaste (text);
 			});
+	}
+
+	// A native text entry from the platform, or null (see IPlatformFrame).
+	std::unique_ptr<IPlatformTextEntry> createTextEntry (const CRect& rect, const CTextEdit::Style& style,
+	                                                     const std::string& utf8, IPlatformTextEntry::Ended ended)
+	{
+		if (!platformFrame)
+			return nullptr;
+		return platformFrame->createTextEntry (rect, style, utf8, std::move (ended));
 	}
 
 	// A list of entries over the content, as an option menu's popup.

@@ -28,7 +28,7 @@ CParamDisplayEx::~CParamDisplayEx ()
 {
 	// A view that goes away while typing keeps what was typed, unless Escape
 	// was pressed.
-	if (textEdit)
+	if (isTyping ())
 		endTextEntry ();
 }
 
@@ -70,6 +70,8 @@ MouseResult CParamDisplayEx::onMouseDown (CPoint where, std::uint32_t buttons)
 		}
 		return MouseResult::NotHandled;
 	}
+	if (nativeEntry)
+		return MouseResult::NotHandled;
 	if ((buttons & Buttons::kAllMouseButtons) != Buttons::kLButton)
 		return MouseResult::NotHandled;
 	if (buttons & Buttons::kDoubleClick)
@@ -102,7 +104,7 @@ MouseResult CParamDisplayEx::onMouseMoved (CPoint where, std::uint32_t buttons)
 		}
 		return MouseResult::Handled;
 	}
-	if (!isEditing ())
+	if (nativeEntry || !isEditing ())
 		return MouseResult::NotHandled;
 	if (where == lastPoint)
 		return MouseResult::Handled;
@@ -131,7 +133,7 @@ MouseResult CParamDisplayEx::onMouseUp (CPoint, std::uint32_t)
 {
 	if (textEdit)
 		return MouseResult::Handled;
-	if (!isEditing ())
+	if (nativeEntry || !isEditing ())
 		return MouseResult::NotHandled;
 	endEdit ();
 	return MouseResult::Handled;
@@ -152,7 +154,7 @@ void CParamDisplayEx::step (float amount)
 
 bool CParamDisplayEx::onWheel (CPoint, float distance, std::uint32_t buttons)
 {
-	if (textEdit || !getMouseEnabled ())
+	if (isTyping () || !getMouseEnabled ())
 		return false;
 	float amount = distance * getWheelInc ();
 	if (buttons & Buttons::kShift)
@@ -163,18 +165,15 @@ bool CParamDisplayEx::onWheel (CPoint, float distance, std::uint32_t buttons)
 
 bool CParamDisplayEx::onKeyDown (const KeyEvent& key)
 {
-	if (textEdit)
+	if (isTyping ())
 	{
 		if (key.key == VirtualKey::Escape || key.key == VirtualKey::Return)
 		{
-			if (key.key == VirtualKey::Escape)
-				editCancelled = true;
-			if (CFrame* frame = getFrame (); frame && frame->getFocusView () == this)
-				frame->setFocusView (nullptr);
-			else
-				endTextEntry ();
+			finishTyping (key.key == VirtualKey::Escape ? TextEntryEnd::Escape : TextEntryEnd::Return);
 			return true;
 		}
+		if (!textEdit)
+			return false;
 		const bool used = textEdit->onKey (key);
 		if (used)
 			invalid ();
@@ -208,24 +207,43 @@ std::string CParamDisplayEx::initialText () const
 
 bool CParamDisplayEx::openTextEntry ()
 {
-	if (textEdit)
+	if (isTyping ())
 		return true;
 	CFrame* frame = getFrame ();
 	if (!frame)
 		return false;
 	editCancelled = false;
+	if (frame->getFocusView () != this)
+		frame->setFocusView (this);
 	CTextEdit::Style style;
 	style.font = getFont ();
 	style.fontColor = getFontColor ();
 	style.backColor = getBackColor ().isVisible () ? getBackColor () : CColor {255, 255, 255, 255};
 	style.align = getHoriAlign ();
 	style.inset = getTextInset ();
-	textEdit = std::make_unique<CTextEdit> (frameRect (), style, initialText ());
-	if (frame->getFocusView () != this)
-		frame->setFocusView (this);
-	textEdit->setPasteRequest ([frame] { frame->requestClipboardText (); });
+	const std::string text = initialText ();
+	nativeEntry = frame->createTextEntry (frameRect (), style, text, [this] (TextEntryEnd how) { finishTyping (how); });
+	if (!nativeEntry)
+	{
+		textEdit = std::make_unique<CTextEdit> (frameRect (), style, text);
+		textEdit->setPasteRequest ([frame] { frame->requestClipboardText (); });
+	}
 	invalid ();
 	return true;
+}
+
+void CParamDisplayEx::finishTyping (TextEntryEnd how)
+{
+	if (!isTyping ())
+		return;
+	if (how == TextEntryEnd::Escape)
+		editCancelled = true;
+	// Giving up the focus ends the entry (through looseFocus), so that the
+	// frame never keeps a focus view that no longer types.
+	if (CFrame* frame = getFrame (); frame && frame->getFocusView () == this)
+		frame->setFocusView (nullptr);
+	else
+		endTextEntry ();
 }
 
 bool CParamDisplayEx::onPaste (const std::string& utf8)
@@ -239,7 +257,7 @@ bool CParamDisplayEx::onPaste (const std::string& utf8)
 
 void CParamDisplayEx::looseFocus ()
 {
-	if (textEdit)
+	if (isTyping ())
 		endTextEntry ();
 }
 
@@ -248,12 +266,15 @@ void CParamDisplayEx::setViewSize (const CRect& size)
 	CParamDisplay::setViewSize (size);
 	if (textEdit)
 		textEdit->setRect (frameRect ());
+	if (nativeEntry)
+		nativeEntry->setRect (frameRect ());
 }
 
 void CParamDisplayEx::endTextEntry ()
 {
 	const bool cancelled = editCancelled;
 	std::unique_ptr<CTextEdit> entry = std::move (textEdit);
+	std::unique_ptr<IPlatformTextEntry> native = std::move (nativeEntry);
 	editCancelled = false;
 	invalid ();
 	if (!cancelled)
@@ -262,7 +283,7 @@ void CParamDisplayEx::endTextEntry ()
 		// to its minimum, as it always has.
 		double normalized = 0.0;
 		if (stringToValue)
-			stringToValue (entry->text (), normalized);
+			stringToValue (entry ? entry->text () : native->text (), normalized);
 		const float before = getValue ();
 		setValueNormalized (static_cast<float> (normalized));
 		if (getValue () != before)
@@ -274,6 +295,7 @@ void CParamDisplayEx::endTextEntry ()
 		}
 	}
 	entry.reset ();
+	native.reset ();
 	for (CView* view = getParent (); view; view = view->getParent ())
 	{
 		if (view->notify ("LooseFocus", this))
@@ -283,12 +305,15 @@ void CParamDisplayEx::endTextEntry ()
 
 void CParamDisplayEx::draw (CDrawContext& context)
 {
-	if (!textEdit)
+	if (!isTyping ())
 	{
 		CParamDisplay::draw (context);
 		return;
 	}
+	// The platform's entry draws its text itself, over the background.
 	drawBackground (context);
+	if (!textEdit)
+		return;
 	// The entry lies in frame coordinates; the context is in the parent's.
 	const CPoint parentOrigin = frameRect ().origin () - getViewSize ().origin ();
 	context.save ();

@@ -1,7 +1,8 @@
 // The value field under each knob: shows its parameter's text and takes input.
 // A vertical drag sweeps the range in 200 pixels (zoom factor times that with
 // Shift), the wheel and the arrow keys step it, a Control-click sets the
-// default, and a double click opens a text entry over it.
+// default, and a double click opens a text entry over it: the platform's own
+// edit control where it offers one, else the framework's CTextEdit.
 #pragma once
 
 #include "ParamDisplay.h"
@@ -12,6 +13,8 @@
 
 namespace KorvelUi {
 class CTextEdit;
+class IPlatformTextEntry;
+enum class TextEntryEnd;
 }
 
 namespace KorvelVst {
@@ -29,7 +32,9 @@ public:
 	using StringToValue = std::function<bool (const std::string& utf8, double& normalized)>;
 	void setStringToValue (StringToValue f) { stringToValue = std::move (f); }
 
-	bool isTyping () const { return textEdit != nullptr; }
+	bool isTyping () const { return textEdit != nullptr || nativeEntry != nullptr; }
+	// The framework's entry while typing in it; null while the platform's
+	// entry is in use.
 	KorvelUi::CTextEdit* getTextEdit () const { return textEdit.get (); }
 	// Opens the entry as a double click does; false when it cannot be opened.
 	bool openTextEntry ();
@@ -52,6 +57,7 @@ private:
 	float rateFor (std::uint32_t buttons) const;
 	float effectiveZoom () const;
 	void step (float amount);
+	void finishTyping (KorvelUi::TextEntryEnd how);
 	void endTextEntry ();
 	std::string initialText () const;
 
@@ -62,6 +68,7 @@ private:
 	float valuePerPixel = 0.f;
 	std::uint32_t dragButtons = 0;
 	std::unique_ptr<KorvelUi::CTextEdit> textEdit;
+	std::unique_ptr<KorvelUi::IPlatformTextEntry> nativeEntry;
 	bool editCancelled = false;
 	StringToValue stringToValue;
 };

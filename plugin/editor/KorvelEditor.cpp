@@ -124,6 +124,10 @@ bool KorvelEditor::open ()
 
 void KorvelEditor::close ()
 {
+	// A value typed but not yet confirmed is applied while its control is
+	// still bound to the parameter.
+	if (framePtr)
+		framePtr->setFocusView (nullptr);
 	dialog.reset ();
 	platform.reset ();
 	binding.clear ();

@@ -133,40 +133,151 @@ TEST_F (ParamDisplayExTest, WheelAndArrowKeysStepByTheWheelIncrementATenthWithSh
 	EXPECT_FALSE (frame ().onKeyDown ({VirtualKey::Home, 0, 0}));
 }
 
-TEST_F (ParamDisplayExTest, TypedEntryAppliesOnReturnOrFocusLossAndEscapeKeepsTheValue)
+// A platform with an entry of its own, as Windows has: it keeps what the
+// display asked for, is typed into directly and ends as the platform reports.
+class NativeEntryPlatform : public IPlatformFrame
+{
+public:
+	class Entry : public IPlatformTextEntry
+	{
+	public:
+		Entry (NativeEntryPlatform& platform, const CRect& rect, std::string text)
+		    : platform (platform), rect (rect), typed (std::move (text))
+		{
+		}
+		~Entry () override { platform.entry = nullptr; }
+		std::string text () const override { return typed; }
+		void setRect (const CRect& r) override { rect = r; }
+		NativeEntryPlatform& platform;
+		CRect rect;
+		std::string typed;
+	};
+
+	void invalidRect (const CRect&) override {}
+	std::unique_ptr<IPlatformTextEntry> createTextEntry (const CRect& rect, const CTextEdit::Style& s,
+	                                                     const std::string& utf8,
+	                                                     IPlatformTextEntry::Ended e) override
+	{
+		auto made = std::make_unique<Entry> (*this, rect, utf8);
+		entry = made.get ();
+		style = s;
+		ended = std::move (e);
+		return made;
+	}
+
+	Entry* entry = nullptr;
+	CTextEdit::Style style;
+	IPlatformTextEntry::Ended ended;
+};
+
+TEST_F (ParamDisplayExTest, TypedEntryAppliesOnReturnOrFocusLossAndEscapeKeepsTheValueInEitherEntry)
 {
 	showRearPanel ();
 	CParamDisplayEx* note = display (ParamIds::MasterTuneNote);
 	const auto noteValue = [this] { return controller->normalizedParamToPlain (ParamIds::MasterTuneNote, value (ParamIds::MasterTuneNote)); };
+	NativeEntryPlatform native;
+	for (const bool platformEntry : {false, true})
+	{
+		SCOPED_TRACE (platformEntry ? "the platform's entry" : "the framework's entry");
+		frame ().setPlatformFrame (platformEntry ? &native : nullptr);
+		// The framework's entry takes keys through the frame; the platform's is
+		// typed into (its text all selected) and reports Return and Escape itself.
+		const auto entryText = [&] { return platformEntry ? native.entry->typed : note->getTextEdit ()->text (); };
+		const auto entryRect = [&] { return platformEntry ? native.entry->rect : note->getTextEdit ()->rect (); };
+		const auto typeOver = [&] (const std::string& text) {
+			if (platformEntry)
+				native.entry->typed = text;
+			else
+				type (text);
+		};
+		const auto end = [&] (TextEntryEnd how) {
+			if (platformEntry)
+				native.ended (how);
+			else
+				press (how == TextEntryEnd::Return ? VirtualKey::Return : VirtualKey::Escape);
+		};
+		controller->setParamNormalized (ParamIds::MasterTuneNote,
+		                                controller->plainParamToNormalized (ParamIds::MasterTuneNote, 69));
+		editor->refresh ();
+		handler.edits.clear ();
 
-	doubleClick (*note);
-	ASSERT_TRUE (note->isTyping ());
-	// The entry starts with the parameter's own text, all selected.
-	EXPECT_EQ (note->getTextEdit ()->text (), "A4");
-	EXPECT_TRUE (note->getTextEdit ()->hasSelection ());
-	type ("C5");
-	press (VirtualKey::Return);
-	EXPECT_FALSE (note->isTyping ());
-	EXPECT_EQ (noteValue (), 72);
+		doubleClick (*note);
+		ASSERT_TRUE (note->isTyping ());
+		EXPECT_EQ (note->getTextEdit () == nullptr, platformEntry);
+		// The entry starts with the parameter's own text, over the display.
+		EXPECT_EQ (entryText (), "A4");
+		EXPECT_EQ (entryRect (), note->frameRect ());
+		EXPECT_TRUE (platformEntry || note->getTextEdit ()->hasSelection ());
+		note->setViewSize (note->getViewSize ().offset (0, 5));
+		EXPECT_EQ (entryRect (), note->frameRect ());
+		note->setViewSize (note->getViewSize ().offset (0, -5));
+		typeOver ("C5");
+		end (TextEntryEnd::Return);
+		EXPECT_FALSE (note->isTyping ());
+		EXPECT_EQ (noteValue (), 72);
 
-	doubleClick (*note);
-	type ("D2");
-	press (VirtualKey::Escape);
-	EXPECT_FALSE (note->isTyping ());
-	EXPECT_EQ (noteValue (), 72);
+		doubleClick (*note);
+		typeOver ("D2");
+		end (TextEntryEnd::Escape);
+		EXPECT_FALSE (note->isTyping ());
+		EXPECT_EQ (noteValue (), 72);
 
-	doubleClick (*note);
-	type ("A4");
-	click ({300, 250}); // elsewhere on the panel
-	EXPECT_FALSE (note->isTyping ());
-	EXPECT_EQ (noteValue (), 69);
+		doubleClick (*note);
+		typeOver ("A4");
+		click ({300, 250}); // elsewhere on the panel
+		EXPECT_FALSE (note->isTyping ());
+		EXPECT_EQ (noteValue (), 69);
 
-	// Text the parameter cannot read sets the minimum.
-	doubleClick (*note);
-	type ("xyz");
-	press (VirtualKey::Return);
-	EXPECT_EQ (value (ParamIds::MasterTuneNote), 0.0);
-	EXPECT_EQ (handler.edits.back ().kind, 'e');
+		// The keyboard focus goes to another window.
+		doubleClick (*note);
+		typeOver ("B4");
+		if (platformEntry)
+			native.ended (TextEntryEnd::FocusLost);
+		else
+			frame ().onActivate (false);
+		EXPECT_FALSE (note->isTyping ());
+		EXPECT_EQ (noteValue (), 71);
+
+		// Text the parameter cannot read sets the minimum.
+		doubleClick (*note);
+		typeOver ("xyz");
+		end (TextEntryEnd::Return);
+		EXPECT_EQ (value (ParamIds::MasterTuneNote), 0.0);
+		// One gesture per applied entry, none for Escape (each double click's
+		// first press is an empty gesture of its own).
+		EXPECT_EQ (handler.gestures (), "be" "bpe" "be" "be" "bpe" "be" "bpe" "be" "bpe");
+		EXPECT_EQ (native.entry, nullptr);
+	}
+	frame ().setPlatformFrame (nullptr);
+}
+
+TEST_F (ParamDisplayExTest, ThePlatformsEntryGetsTheDisplaysLookAndIsClosedWithIt)
+{
+	NativeEntryPlatform native;
+	frame ().setPlatformFrame (&native);
+	CParamDisplayEx* pan = display (ParamIds::Pan);
+	pan->setTextInset ({3, 1});
+	pan->setHoriAlign (HoriAlign::Right);
+	doubleClick (*pan);
+	ASSERT_NE (native.entry, nullptr);
+	EXPECT_EQ (native.style.backColor, pan->getBackColor ());
+	EXPECT_EQ (native.style.fontColor, pan->getFontColor ());
+	EXPECT_EQ (native.style.font.family, pan->getFont ().family);
+	EXPECT_EQ (native.style.font.size, pan->getFont ().size);
+	EXPECT_EQ (native.style.align, HoriAlign::Right);
+	EXPECT_EQ (native.style.inset, (CPoint {3, 1}));
+	// While it types, the display takes no drags, wheel turns or keys.
+	handler.edits.clear ();
+	drag (centerOf (*pan), -100);
+	EXPECT_FALSE (frame ().onWheel (centerOf (*pan), 1.f, 0));
+	EXPECT_FALSE (frame ().onKeyDown ({VirtualKey::Up, 0, 0}));
+	EXPECT_TRUE (handler.edits.empty ());
+	// Closing the editor while typing applies the text and closes the entry.
+	native.entry->typed = "L50";
+	editor->close ();
+	EXPECT_EQ (native.entry, nullptr);
+	EXPECT_NEAR (value (ParamIds::Pan), 0.25, 1e-6);
+	EXPECT_EQ (handler.gestures (), "bpe");
 }
 
 TEST_F (ParamDisplayExTest, EntryEditsLikeATextFieldAndPassesAnyCharacterOn)
