@@ -369,6 +369,10 @@ TEST_F (EditorWindowWin32Test, DoubleClickOpensAnEntryForTypingAndPastingApplied
 	hostKeys.clear ();
 	openEntry ();
 	type (L"C5");
+	// Typed into the system's own edit control over the display.
+	wchar_t focused[16] {};
+	GetClassNameW (GetFocus (), focused, 16);
+	EXPECT_STREQ (focused, L"Edit");
 	key (VK_RETURN);
 	EXPECT_NEAR (note (), 72.0, 1e-9);
 	// A character beyond 16 bits comes as two halves and is one character:

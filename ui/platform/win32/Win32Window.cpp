@@ -1,6 +1,7 @@
 #include "Win32Window.h"
 
 #include "OffscreenImage.h"
+#include "Win32TextEntry.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -248,6 +249,16 @@ public:
 			nullptr));
 		DestroyMenu (menu);
 		return command > 0 && command <= static_cast<int> (entries.size ()) ? command - 1 : kPopupCancelled;
+	}
+
+	// Typing happens in a native EDIT control over the view.
+	std::unique_ptr<IPlatformTextEntry> createTextEntry (const CRect& rect, const CTextEdit::Style& style,
+	                                                     const std::string& utf8,
+	                                                     IPlatformTextEntry::Ended ended) override
+	{
+		if (!window)
+			return nullptr;
+		return makeWin32TextEntry (window, rect, style, utf8, std::move (ended));
 	}
 
 	// Draws the frame's invalid part offscreen and copies the whole image;
