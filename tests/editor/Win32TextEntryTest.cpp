@@ -418,6 +418,24 @@ TEST_F (Win32TextEntryTest, TheEntryLiesOverTheDisplayInItsFontAndColours)
 	ASSERT_TRUE (pumpUntil ([&] { return !IsWindow (container); }));
 	EXPECT_EQ (GetObjectType (font), 0u);
 	EXPECT_EQ (GetObjectType (brush), 0u);
+
+	// A family the system lacks gives way to one the panel's drawing takes
+	// in its place.
+	FontDesc missing = note->getFont ();
+	missing.family = "No Such Family";
+	note->setFont (missing);
+	edit = open (*note);
+	ASSERT_NE (edit, nullptr);
+	ASSERT_NE (GetObjectW (reinterpret_cast<HFONT> (SendMessageW (edit, WM_GETFONT, 0, 0)), sizeof (described),
+	                       &described),
+	           0);
+	const std::string fallback = systemFont ().family;
+	const std::wstring used = described.lfFaceName;
+	EXPECT_TRUE (used == std::wstring (fallback.begin (), fallback.end ()) || used == L"Segoe UI" ||
+	             used == L"Tahoma" || used == L"Arial")
+		<< std::string (used.begin (), used.end ());
+	pressKey (VK_ESCAPE);
+	ASSERT_TRUE (pumpUntil ([&] { return !IsWindow (edit); }));
 }
 
 } // namespace

@@ -63,6 +63,38 @@ int pixels (double v)
 {
 	return static_cast<int> (std::lround (v));
 }
+
+bool installed (const std::wstring& family)
+{
+	LOGFONTW wanted {};
+	wanted.lfCharSet = DEFAULT_CHARSET;
+	family.copy (wanted.lfFaceName, LF_FACESIZE - 1);
+	bool found = false;
+	if (HDC dc = GetDC (nullptr))
+	{
+		EnumFontFamiliesExW (
+			dc, &wanted,
+			[] (const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) -> int {
+				*reinterpret_cast<bool*> (seen) = true;
+				return 0;
+			},
+			reinterpret_cast<LPARAM> (&found), 0);
+		ReleaseDC (nullptr, dc);
+	}
+	return found;
+}
+
+// The family the panel's drawing uses for the same name: the family itself,
+// else the framework's own font, else an interface font Windows has. Left as
+// it is when none is found, for the system's font mapper.
+std::wstring familyFor (const std::string& name)
+{
+	const std::wstring candidates[] = {toWide (name), toWide (systemFont ().family), L"Segoe UI", L"Tahoma", L"Arial"};
+	for (const std::wstring& candidate : candidates)
+		if (installed (candidate))
+			return candidate;
+	return candidates[0];
+}
 } // namespace
 
 struct Win32TextEntry::Window
@@ -308,7 +340,7 @@ std::unique_ptr<Win32TextEntry> makeWin32TextEntry (HWND parent, const CRect& r,
 	w->backColor = toColorRef (style.backColor);
 	w->inset = style.inset;
 	w->brush = CreateSolidBrush (w->backColor);
-	const std::wstring family = toWide (style.font.family);
+	const std::wstring family = familyFor (style.font.family);
 	w->font = CreateFontW (-std::max (1, pixels (style.font.size)), 0, 0, 0, style.font.bold ? FW_BOLD : FW_NORMAL,
 	                       style.font.italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
 	                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
