@@ -3,9 +3,16 @@
 #include "EditorFixture.h"
 
 #include "TextEdit.h"
+#include "TextLines.h"
 
 #include "editor/CParamDisplayEx.h"
+#include "diagnostics/DebugLog.h"
+#include "diagnostics/DebugLogTesting.h"
 #include "params/ParameterTable.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
 
 namespace {
 
@@ -364,6 +371,13 @@ TEST_F (ParamDisplayExTest, ZoomFactorIsReadAndWrittenAndNotAboveZeroCountsAsOne
 	EXPECT_EQ (text, "4");
 	EXPECT_FALSE (creator.attributeValue (*display (ParamIds::PortamentoTime), "other", text));
 
+	// The log says so once, however often it happens.
+	std::random_device random;
+	const auto scratch = std::filesystem::temp_directory_path () / ("korvel-zoom-" + std::to_string (random ()));
+	Quell::Testing::ResetDiagnostics ();
+	Quell::Testing::OverrideBaseFolders ((scratch / "Documents").u16string (), (scratch / "Data").u16string ());
+	ASSERT_TRUE (Quell::PrepareFolders ());
+	ASSERT_TRUE (Quell::DebugLog::Open ());
 	for (float zoom : {0.f, -2.f})
 	{
 		controller->setParamNormalized (ParamIds::Attack, 0.0);
@@ -373,6 +387,15 @@ TEST_F (ParamDisplayExTest, ZoomFactorIsReadAndWrittenAndNotAboveZeroCountsAsOne
 		drag (centerOf (*d), -100, Buttons::kLButton | Buttons::kShift);
 		EXPECT_NEAR (value (ParamIds::Attack), 0.5, 1e-6) << zoom;
 	}
+	const auto lines = fileLines (std::filesystem::path (Quell::LogFolder ()) / "KorvelVst.log");
+	Quell::Testing::ResetDiagnostics ();
+	std::error_code ignored;
+	std::filesystem::remove_all (scratch, ignored);
+	EXPECT_EQ (std::count_if (lines.begin (), lines.end (),
+	                          [] (const std::string& line) {
+		                          return line.find ("zoom factor not above 0, 1 is used") != std::string::npos;
+	                          }),
+	           1);
 }
 
 } // namespace
