@@ -106,7 +106,9 @@ step "Windows tests under Wine"
 # driver: they run with an X display of their own. All others run without one,
 # where a message box an error path shows is refused at once instead of waiting
 # for a click.
+# The host tests with the real plug-in attach its editor to a real window.
 wine_display_tests='KeyboardStripD2D|KeyboardWindow|korvel_win32_dialog|PanelImageTest|OffscreenImageTest|EditorWindowWin32|Win32TextEntry'
+wine_display_tests+='|HostAudioTest.RealPlugin|HostMidiTest|AsioDeviceTest.ThePlugins'
 (
   source scripts/wine-env.sh "$root/build/wine"
   # One at a time: under Wine every test shares the prefix's Documents folder, so

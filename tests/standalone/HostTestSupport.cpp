@@ -57,6 +57,11 @@ void HostTest::TearDown ()
 		host->release ();
 	}
 	host = nullptr;
+#if defined(_WIN32)
+	if (editorParent)
+		DestroyWindow (static_cast<HWND> (editorParent));
+	editorParent = nullptr;
+#endif
 	Quell::Testing::ResetDiagnostics ();
 	std::error_code ignored;
 	fs::remove_all (scratch, ignored);
@@ -73,6 +78,16 @@ void HostTest::prepareRealEditor ()
 		shell.platformType = Steinberg::kPlatformTypeX11EmbedWindowID;
 		if (!shell.extension)
 			shell.extension = &idleRunLoop ();
+	}
+#else
+	// The real plug-in's editor attaches only to a real window (which Wine
+	// makes only on an X display: these tests run with one).
+	if (!editorParent)
+		editorParent = CreateWindowExW (0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
+	if (editorParent)
+	{
+		shell.editorHandle = editorParent;
+		shell.platformType = Steinberg::kPlatformTypeHWND;
 	}
 #endif
 }

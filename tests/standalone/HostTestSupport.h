@@ -36,6 +36,8 @@ protected:
 	std::filesystem::path scratch;
 	ShellRecord shell;
 	KorvelApp::CHost* host = nullptr;
+	// The window prepareRealEditor made on Windows.
+	void* editorParent = nullptr;
 };
 
 // A UTF-8 text as the log file holds it: unchanged on Linux, in the ANSI code

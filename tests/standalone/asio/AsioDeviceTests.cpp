@@ -308,6 +308,7 @@ TEST_F (AsioDeviceTest, FillsTheHalvesOneDeviceAtATimeAndAnswersTheDriversMessag
 
 TEST_F (AsioDeviceTest, ThePluginsNoteArrivesInTheDriversHalvesAtItsPitch)
 {
+	prepareRealEditor ();
 	KorvelApp::HostEnvironment environment;
 	environment.pluginPath = KORVEL_PLUGIN_PATH;
 	environment.makeShell = [this] (KorvelApp::HostShellEvents&) { return std::make_unique<FakeShell> (shell); };
