@@ -342,10 +342,14 @@ TEST_F (EditorWindowWin32Test, KeysTheEditorDoesNotUseGoToTheHostWindow)
 {
 	IPtr<IPlugView> view = openEditor ();
 	ASSERT_TRUE (view);
-	click (590, 5);
+	// The volume display takes the focus, and the arrow keys step it.
+	click (550, 100);
 	ASSERT_NE (GetFocus (), host);
 	ASSERT_EQ (GetParent (GetFocus ()), host) << "the editor's window does not have the focus";
+	const double volume = value (0);
 	hostKeys.clear ();
+	key (VK_UP);
+	EXPECT_NEAR (value (0), volume + 0.056603, 1e-6);
 	key ('C');
 	key (VK_NEXT);
 	const std::vector<std::pair<UINT, WPARAM>> expected {
