@@ -41,6 +41,7 @@ void CFrame::setContent (std::unique_ptr<CViewContainer> newContent)
 		setFocusView (nullptr);
 	mouseView = nullptr;
 	closePopup ();
+	platformPopupMenu = nullptr;
 	if (content)
 		content->rootFrame = nullptr;
 	content = std::move (newContent);
@@ -165,6 +166,8 @@ void CFrame::viewRemoved (CView& view)
 		mouseView = nullptr;
 	if (popupMenu == &view)
 		popupMenu = nullptr;
+	if (platformPopupMenu == &view)
+		platformPopupMenu = nullptr;
 }
 
 void CFrame::draw (CDrawContext& context, const CRect& area)
@@ -219,17 +222,32 @@ void CFrame::openPopup (COptionMenu& menu)
 	closePopup ();
 	if (platformFrame)
 	{
-		const int chosen = platformFrame->showPopupMenu (menu.frameRect (), menu.getEntries (), menu.currentIndex ());
-		if (chosen != IPlatformFrame::kPopupNotHandled)
-		{
-			if (chosen >= 0)
-				menu.choose (chosen);
+		platformPopupMenu = &menu;
+		const unsigned serial = ++platformPopupSerial;
+		const std::weak_ptr<bool> frameAlive = alive;
+		auto chosen = [this, frameAlive, serial] (int index) {
+			if (!frameAlive.expired ())
+				platformPopupChosen (serial, index);
+		};
+		if (platformFrame->showPopupMenu (menu.frameRect (), menu.getEntries (), menu.currentIndex (), chosen))
 			return;
-		}
+		platformPopupMenu = nullptr;
 	}
 	popupMenu = &menu;
 	popupHover = menu.currentIndex ();
 	invalidRect (popupRect ());
+}
+
+void CFrame::platformPopupChosen (unsigned serial, int index)
+{
+	// Only the answer to the latest popup, and only while its menu exists.
+	if (serial != platformPopupSerial || !platformPopupMenu)
+		return;
+	EventScope scope (eventDepth, [this] { runAfterEvent (); });
+	COptionMenu* menu = platformPopupMenu;
+	platformPopupMenu = nullptr;
+	if (index >= 0)
+		menu->choose (index);
 }
 
 void CFrame::closePopup ()

@@ -25,17 +25,23 @@ public:
 	// Asks for the clipboard's text; `done` may run later, or never.
 	virtual void requestClipboardText (std::function<void (const std::string&)> done) { (void)done; }
 
-	static constexpr int kPopupNotHandled = -2;
 	static constexpr int kPopupCancelled = -1;
+	// The chosen entry's index, or kPopupCancelled.
+	using PopupChosen = std::function<void (int index)>;
 	// Shows `entries` in the platform's own popup menu under `anchor` (frame
-	// coordinates), `checked` marked, and waits for the choice: the chosen
-	// index, kPopupCancelled, or kPopupNotHandled where the frame draws its own.
-	virtual int showPopupMenu (const CRect& anchor, const std::vector<std::string>& entries, int checked)
+	// coordinates), `checked` marked; false where the frame draws its own.
+	// The answer goes to `chosen`, at once or later; a platform whose menu runs
+	// a modal loop runs it later, outside the event that asked for it, so that
+	// nothing of the frame is on the stack if the editor is closed meanwhile.
+	// `chosen` is dropped unanswered when the platform frame goes first.
+	virtual bool showPopupMenu (const CRect& anchor, const std::vector<std::string>& entries, int checked,
+	                            PopupChosen chosen)
 	{
 		(void)anchor;
 		(void)entries;
 		(void)checked;
-		return kPopupNotHandled;
+		(void)chosen;
+		return false;
 	}
 
 	// A native single-line entry over `rect` (frame coordinates) in `style`,
@@ -111,6 +117,8 @@ public:
 	// A list of entries over the content, as an option menu's popup.
 	void openPopup (COptionMenu& menu);
 	bool popupOpen () const { return popupMenu != nullptr; }
+	// Whether a platform popup is showing (its answer still to come).
+	bool platformPopupOpen () const { return platformPopupMenu != nullptr; }
 	// The popup's rectangle and entry height, for drawing and tests.
 	CRect popupRect () const;
 	static constexpr double kPopupEntryHeight = 18.0;
@@ -124,6 +132,7 @@ private:
 	MouseResult popupMouseDown (CPoint where);
 	void drawPopup (CDrawContext& context);
 	void closePopup ();
+	void platformPopupChosen (unsigned serial, int index);
 
 	CRect size;
 	std::unique_ptr<CViewContainer> content;
@@ -132,6 +141,11 @@ private:
 	CView* mouseView = nullptr;
 	COptionMenu* popupMenu = nullptr;
 	int popupHover = -1;
+	// The menu whose platform popup is showing; forgotten when the menu goes.
+	COptionMenu* platformPopupMenu = nullptr;
+	unsigned platformPopupSerial = 0;
+	// Lets an answer that comes after the frame went find it gone.
+	std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 	CRect dirty;
 	std::vector<std::function<void ()>> pending;
 	int eventDepth = 0;

@@ -88,24 +88,35 @@ TEST_F (EditorInteractionTest, OptionMenuListsTheParameterEntriesAndSetsTheChoic
 }
 
 // A platform with a popup menu of its own shows the entries there; the frame
-// then draws none, and the answer sets the value as the drawn one would.
+// then draws none, and the answer, which comes after the click, sets the value
+// as the drawn one would.
+struct NativePopup : IPlatformFrame
+{
+	void invalidRect (const CRect&) override {}
+	bool showPopupMenu (const CRect& anchor, const std::vector<std::string>& shown, int checked,
+	                    PopupChosen answer) override
+	{
+		where = anchor;
+		entries = shown;
+		checkedEntry = checked;
+		chosen = std::move (answer);
+		return true;
+	}
+	void answer (int index)
+	{
+		auto pending = std::move (chosen);
+		chosen = nullptr;
+		ASSERT_TRUE (pending) << "no popup was asked for";
+		pending (index);
+	}
+	CRect where;
+	std::vector<std::string> entries;
+	int checkedEntry = -1;
+	PopupChosen chosen;
+};
+
 TEST_F (EditorInteractionTest, OptionMenuUsesThePlatformPopupWhereThereIsOne)
 {
-	struct NativePopup : IPlatformFrame
-	{
-		void invalidRect (const CRect&) override {}
-		int showPopupMenu (const CRect& anchor, const std::vector<std::string>& shown, int checked) override
-		{
-			where = anchor;
-			entries = shown;
-			checkedEntry = checked;
-			return answer;
-		}
-		int answer = 0;
-		CRect where;
-		std::vector<std::string> entries;
-		int checkedEntry = -1;
-	};
 	auto* menu = find<COptionMenu> ("COptionMenu", ParamIds::OscWaveType);
 	ASSERT_NE (menu, nullptr);
 	NativePopup popup;
@@ -118,16 +129,55 @@ TEST_F (EditorInteractionTest, OptionMenuUsesThePlatformPopupWhereThereIsOne)
 	} cases[] = {{3, 1.0, "bpe"}, {IPlatformFrame::kPopupCancelled, 1.0, "bpe"}, {1, 1.0 / 3.0, "bpebpe"}};
 	for (const auto& c : cases)
 	{
-		popup.answer = c.answer;
 		click (centerOf (*menu));
 		EXPECT_FALSE (frame ().popupOpen ());
+		EXPECT_TRUE (frame ().platformPopupOpen ());
 		EXPECT_EQ (popup.entries, menu->getEntries ());
 		EXPECT_EQ (popup.where, menu->frameRect ());
+		popup.answer (c.answer);
+		EXPECT_FALSE (frame ().platformPopupOpen ());
 		EXPECT_NEAR (controller->getParamNormalized (ParamIds::OscWaveType), c.value, 1e-6) << c.answer;
 		EXPECT_EQ (handler.gestures (), c.gestures) << c.answer;
 	}
 	EXPECT_EQ (popup.checkedEntry, 3);
 	frame ().setPlatformFrame (nullptr);
+}
+
+// An answer that comes after its menu (or the whole frame) went, or that a
+// newer popup replaced, changes nothing and touches nothing that is gone.
+TEST_F (EditorInteractionTest, PlatformPopupAnswerAfterItsMenuWentIsIgnored)
+{
+	NativePopup popup;
+	frame ().setPlatformFrame (&popup);
+	const auto openMenu = [&] {
+		auto* menu = find<COptionMenu> ("COptionMenu", ParamIds::OscWaveType);
+		ASSERT_NE (menu, nullptr);
+		click (centerOf (*menu));
+	};
+
+	// The panel flips while the menu is open.
+	openMenu ();
+	click (centerOf (*find ("CKickButton", EditorTags::kGoRearView)));
+	EXPECT_FALSE (frame ().platformPopupOpen ());
+	popup.answer (2);
+
+	// A second popup replaces the first: only its answer counts.
+	click (centerOf (*find ("CKickButton", EditorTags::kGoFrontView)));
+	openMenu ();
+	IPlatformFrame::PopupChosen first = std::move (popup.chosen);
+	openMenu ();
+	first (2);
+	EXPECT_TRUE (frame ().platformPopupOpen ());
+	popup.answer (IPlatformFrame::kPopupCancelled);
+
+	// The editor closes while the menu is open.
+	openMenu ();
+	IPlatformFrame::PopupChosen late = std::move (popup.chosen);
+	editor->close ();
+	late (2);
+
+	EXPECT_EQ (controller->getParamNormalized (ParamIds::OscWaveType), 0.0);
+	EXPECT_EQ (handler.gestures (), "");
 }
 
 TEST_F (EditorInteractionTest, LogoFlipsThePanelsAndControlsShowCurrentValues)

@@ -507,6 +507,104 @@ TEST_F (EditorWindowWin32Test, TuningButtonOpensTheFileDialogAndSendsTheChosenFi
 	std::filesystem::remove (std::filesystem::path (folder) / name, ignored);
 }
 
+// A host may close the editor while its popup menu or its file dialog runs a
+// modal loop: here the test's timer, inside that loop, removes the view and
+// drops the last reference, so the window, the frame, its views and the editor
+// are freed before the loop returns. An entry is picked (or a file named)
+// first, and the test confirms it if the menu or dialog is still up: nothing
+// may be chosen, sent or changed, and the host goes on.
+TEST_F (EditorWindowWin32Test, ClosingTheEditorWhileAMenuOrTheFileDialogIsOpenChangesNothing)
+{
+	ASSERT_TRUE (Quell::PrepareFolders ());
+	const std::wstring folder (Quell::TuningFolder ().begin (), Quell::TuningFolder ().end ());
+	const std::wstring fileName = L"closing.scl";
+	std::filesystem::copy_file (std::filesystem::path (KORVEL_TEST_DATA_DIR) / "tuning" / "equal12.scl",
+	                            std::filesystem::path (folder) / fileName,
+	                            std::filesystem::copy_options::overwrite_existing);
+	const auto tuningName = [this] {
+		Vst::String128 text {};
+		instance->controller ()->getParamStringByValue (9, 0.0, text);
+		return std::u16string (reinterpret_cast<const char16_t*> (text));
+	};
+	const struct
+	{
+		const char* what;
+		bool rearPanel;
+		int x, y;
+		const wchar_t* windowClass;
+		const wchar_t* title;
+	} cases[] = {{"menu", false, 70, 20, L"#32768", nullptr}, {"file dialog", true, 80, 120, nullptr, L"Load Scale File"}};
+	for (const auto& c : cases)
+	{
+		IPtr<IPlugView> view = openEditor ();
+		ASSERT_TRUE (view) << c.what;
+		pump (100);
+		if (c.rearPanel)
+			click (505, 260);
+		handler.edits.clear ();
+		int step = 0;
+		everyTimerTick ([&] {
+			HWND modal = FindWindowW (c.windowClass, c.title);
+			const bool shown = modal && IsWindowVisible (modal);
+			switch (step)
+			{
+				case 0: // pick an entry or name a file, without confirming
+					if (!shown)
+						return false;
+					if (c.windowClass)
+						for (int i = 0; i < 2; ++i) // the second entry, not the current one
+							PostMessageW (modal, WM_KEYDOWN, VK_DOWN, 0);
+					else if (const std::vector<HWND> edits = childrenOfClass (modal, L"Edit"); !edits.empty ())
+						SetWindowTextW (edits.front (), fileName.c_str ());
+					break;
+				case 1: // the host closes the editor
+					view->removed ();
+					view = nullptr;
+					break;
+				default: // confirm whatever is still open
+					if (shown)
+						PostMessageW (modal, c.windowClass ? WM_KEYDOWN : WM_COMMAND,
+						              c.windowClass ? VK_RETURN : IDOK, 0);
+					return !shown;
+			}
+			++step;
+			return false;
+		});
+		click (c.x, c.y);
+		const auto end = Clock::now () + std::chrono::seconds (20);
+		while (timerAction && Clock::now () < end)
+			pump (100);
+		pump (300);
+		EXPECT_EQ (timerAction, nullptr) << c.what << " never closed";
+		EXPECT_GE (step, 2) << c.what << " never opened";
+		EXPECT_FALSE (view) << c.what;
+		EXPECT_EQ (FindWindowExW (host, nullptr, nullptr, nullptr), nullptr) << c.what << ": the editor's window stayed";
+		EXPECT_TRUE (IsWindowEnabled (host)) << c.what;
+		EXPECT_TRUE (handler.edits.empty ()) << c.what;
+		EXPECT_EQ (value (2), 0.0) << c.what;
+		EXPECT_EQ (tuningName (), u"") << c.what;
+	}
+	// The module is still whole: a new editor's menu opens and answers.
+	IPtr<IPlugView> view = openEditor ();
+	ASSERT_TRUE (view);
+	int keysSent = 0;
+	everyTimerTick ([&] {
+		HWND popup = FindWindowW (L"#32768", nullptr);
+		if (!popup || !IsWindowVisible (popup))
+			return false;
+		const WPARAM keys[] = {VK_DOWN, VK_DOWN, VK_RETURN};
+		PostMessageW (popup, WM_KEYDOWN, keys[keysSent], 0);
+		return ++keysSent == 3;
+	});
+	click (70, 20);
+	pump (300);
+	EXPECT_NEAR (value (2), 1.0 / 3.0, 1e-6);
+	EXPECT_EQ (handler.gestures (), "bpe");
+	view->removed ();
+	std::error_code ignored;
+	std::filesystem::remove (std::filesystem::path (folder) / fileName, ignored);
+}
+
 TEST_F (EditorWindowWin32Test, ParentThatIsNoWindowGetsNoEditorAndALogLine)
 {
 	IPtr<IPlugView> view = owned (instance->controller ()->createView ("editor"));

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace KorvelUi {
@@ -17,6 +19,8 @@ namespace {
 
 constexpr UINT_PTR kIdleTimer = 1;
 constexpr UINT kTimerMilliseconds = 16;
+// Posted to the window itself: show the popup menu asked for.
+constexpr UINT kShowPopupMessage = WM_APP + 1;
 
 HINSTANCE moduleInstance ()
 {
@@ -130,6 +134,11 @@ public:
 
 	~Impl () override
 	{
+		// A menu still showing ends; its caller finds this object gone.
+		alive.reset ();
+		if (popupShowing)
+			EndMenu ();
+		popupRequest.reset ();
 		frame.setPlatformFrame (nullptr);
 		if (window)
 		{
@@ -222,33 +231,73 @@ public:
 			done (text);
 	}
 
-	int showPopupMenu (const CRect& anchor, const std::vector<std::string>& entries, int checked) override
+	// The menu's modal loop must not run inside the click that asked for it:
+	// the host may close the editor while the menu is open, and the frame's
+	// and the views' code on the stack would then return into freed objects.
+	// The window posts itself a message and shows the menu from there, with
+	// nothing of the frame below it.
+	bool showPopupMenu (const CRect& anchor, const std::vector<std::string>& entries, int checked,
+	                    PopupChosen chosen) override
 	{
 		if (!window || entries.empty ())
-			return kPopupCancelled;
+		{
+			if (chosen)
+				chosen (kPopupCancelled);
+			return true;
+		}
+		popupRequest = PopupRequest {anchor, entries, checked, std::move (chosen)};
+		if (!PostMessageW (window, kShowPopupMessage, 0, 0))
+		{
+			PopupRequest dropped = std::move (*popupRequest);
+			popupRequest.reset ();
+			if (dropped.chosen)
+				dropped.chosen (kPopupCancelled);
+		}
+		return true;
+	}
+
+	// Runs the menu asked for last. After TrackPopupMenu returns only locals
+	// are touched until the liveness token says this object still exists.
+	void runPopupMenu ()
+	{
+		if (!popupRequest || !window)
+			return;
+		PopupRequest request = std::move (*popupRequest);
+		popupRequest.reset ();
 		HMENU menu = CreatePopupMenu ();
 		if (!menu)
-			return kPopupNotHandled;
-		for (std::size_t i = 0; i < entries.size (); ++i)
+		{
+			if (request.chosen)
+				request.chosen (kPopupCancelled);
+			return;
+		}
+		for (std::size_t i = 0; i < request.entries.size (); ++i)
 		{
 			// An ampersand would mark the next letter as the entry's access key.
 			std::wstring text;
-			for (wchar_t c : toWide (entries[i]))
+			for (wchar_t c : toWide (request.entries[i]))
 			{
 				text += c;
 				if (c == L'&')
 					text += c;
 			}
-			const UINT flags = MF_STRING | (static_cast<int> (i) == checked ? MF_CHECKED : MF_UNCHECKED);
+			const UINT flags = MF_STRING | (static_cast<int> (i) == request.checked ? MF_CHECKED : MF_UNCHECKED);
 			AppendMenuW (menu, flags, i + 1, text.c_str ());
 		}
-		POINT at {static_cast<LONG> (anchor.left), static_cast<LONG> (anchor.bottom)};
+		POINT at {static_cast<LONG> (request.anchor.left), static_cast<LONG> (request.anchor.bottom)};
 		ClientToScreen (window, &at);
+		const std::weak_ptr<bool> stillHere = alive;
+		popupShowing = true;
 		const int command = static_cast<int> (TrackPopupMenu (
 			menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, window,
 			nullptr));
 		DestroyMenu (menu);
-		return command > 0 && command <= static_cast<int> (entries.size ()) ? command - 1 : kPopupCancelled;
+		if (stillHere.expired ())
+			return; // the editor was closed while the menu was open
+		popupShowing = false;
+		const int count = static_cast<int> (request.entries.size ());
+		if (request.chosen)
+			request.chosen (command > 0 && command <= count ? command - 1 : kPopupCancelled);
 	}
 
 	// Typing happens in a native EDIT control over the view.
@@ -391,6 +440,10 @@ public:
 			}
 			case WM_PRINTCLIENT: paint (reinterpret_cast<HDC> (wParam), frame.getSize ()); return 0;
 			case WM_ERASEBKGND: return 1;
+			case kShowPopupMessage:
+				// Nothing of this object may be touched after the menu: it may be gone.
+				runPopupMenu ();
+				return 0;
 			case WM_TIMER:
 				if (wParam == kIdleTimer && idle)
 					idle ();
@@ -481,6 +534,19 @@ public:
 	std::bitset<256> forwardedKeys;
 	std::unique_ptr<OffscreenImage> image;
 	std::function<void ()> idle;
+
+	struct PopupRequest
+	{
+		CRect anchor;
+		std::vector<std::string> entries;
+		int checked = -1;
+		PopupChosen chosen;
+	};
+	std::optional<PopupRequest> popupRequest;
+	bool popupShowing = false;
+	// Reset when this object goes, so that code returning from a modal loop
+	// finds out without touching it.
+	std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
 std::unique_ptr<Win32Window> Win32Window::open (void* parent, CFrame& frame, std::string& error)
