@@ -72,8 +72,27 @@ ProgramResult runProgram (const std::string& program, const std::vector<std::str
 	std::wstring commandLine = quote (wide (program));
 	for (const std::string& argument : arguments)
 		commandLine += L" " + quote (wide (argument));
-	HANDLE out = inheritableFile (scratch / "stdout.txt");
-	HANDLE err = inheritableFile (scratch / "stderr.txt");
+	// Fresh capture files for every run: under Wine a helper process that the
+	// program started (the desktop or a system service) can inherit the output
+	// handles and outlive it, keeping the previous run's files open, and their
+	// old text would then be read as this run's.
+	static int runs = 0;
+	++runs;
+	const std::filesystem::path outPath = scratch / ("stdout-" + std::to_string (runs) + ".txt");
+	const std::filesystem::path errPath = scratch / ("stderr-" + std::to_string (runs) + ".txt");
+	HANDLE out = inheritableFile (outPath);
+	HANDLE err = inheritableFile (errPath);
+	ProgramResult result;
+	if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
+	{
+		if (out != INVALID_HANDLE_VALUE)
+			CloseHandle (out);
+		if (err != INVALID_HANDLE_VALUE)
+			CloseHandle (err);
+		result.exitCode = -1;
+		result.err = "test: the output capture files could not be made (error " + std::to_string (GetLastError ()) + ")";
+		return result;
+	}
 	STARTUPINFOW startup {};
 	startup.cb = sizeof (startup);
 	startup.dwFlags = STARTF_USESTDHANDLES;
@@ -81,7 +100,6 @@ ProgramResult runProgram (const std::string& program, const std::vector<std::str
 	startup.hStdOutput = out;
 	startup.hStdError = err;
 	PROCESS_INFORMATION process {};
-	ProgramResult result;
 	if (CreateProcessW (nullptr, commandLine.data (), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
 	{
 		WaitForSingleObject (process.hProcess, INFINITE);
@@ -93,8 +111,11 @@ ProgramResult runProgram (const std::string& program, const std::vector<std::str
 	}
 	CloseHandle (out);
 	CloseHandle (err);
-	result.out = slurp (scratch / "stdout.txt");
-	result.err = slurp (scratch / "stderr.txt");
+	result.out = slurp (outPath);
+	result.err = slurp (errPath);
+	std::error_code ignored;
+	std::filesystem::remove (outPath, ignored);
+	std::filesystem::remove (errPath, ignored);
 	return result;
 }
 

@@ -32,9 +32,13 @@ TEST (DriverSettingsDialog, TheWindowsDialogShowsTheDeviceAndAppliesTheSlidersSi
 	} seen;
 	std::thread person ([&seen] {
 		HWND dialog = nullptr;
+		// The window exists before its procedure has filled the controls; a
+		// modal dialog is shown only once that is done.
 		for (int attempt = 0; attempt < 500 && !dialog; ++attempt)
 		{
 			dialog = FindWindowW (nullptr, L"オーディオドライバ設定");
+			if (dialog && !IsWindowVisible (dialog))
+				dialog = nullptr;
 			std::this_thread::sleep_for (std::chrono::milliseconds (10));
 		}
 		if (!dialog)
