@@ -186,10 +186,23 @@ if dpkg -L korvel | grep -qx /usr/lib/korvel/Korvel; then
     # link, as its log says.
     read -r -a command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[a-zA-Z]//g')
     # Xvfb picks a free display itself and writes its number once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb=$!
+    # A server that ends or stays silent is given one more try; its own words are
+    # shown when neither comes up.
     display=""
-    for _ in $(seq 100); do display=$(cat "$work/display"); [[ -n "$display" ]] && break; sleep 0.1; done
+    for _ in 1 2; do
+      : >"$work/display"
+      Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+      xvfb=$!
+      for _ in $(seq 300); do
+        display=$(cat "$work/display")
+        [[ -n "$display" ]] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+      done
+      [[ -n "$display" ]] && break
+      kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true
+    done
+    [[ -n "$display" ]] || { cat "$work/xvfb.log"; echo "Xvfb did not start: the program cannot be shown"; }
     (cd "$work" && exec env DISPLAY=":$display" "${command[@]}" >"$work/program.log" 2>&1) &
     program=$!
     window=""
