@@ -5,12 +5,12 @@
 # dark when let go, and the recording holds their notes in turn; a key the
 # plug-in's view forwards plays too; Page Up moves the computer keys an octave up.
 # Usage: strip_window_test.sh PROGRAM_FOLDER SCRATCH NOTE_PITCHES_TOOL
-#        (runs itself under xvfb-run)
+#        (starts a private Xvfb display of its own)
 set -u
-if [[ -z "${KORVEL_STRIP_TEST_DISPLAY:-}" ]]; then
-  export KORVEL_STRIP_TEST_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
-fi
+# A display that answers before the program starts: xvfb-run's own choice of a
+# free number can race with other tests starting servers at the same time.
+source "$(dirname "$0")/../private_display.sh"
+start_private_display $((640 + RANDOM % 200)) 860 || { echo "no Xvfb display"; exit 1; }
 program_folder=$1
 scratch=$2
 pitches=$3
