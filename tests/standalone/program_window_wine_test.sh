@@ -20,7 +20,9 @@ for _ in $(seq 600); do
   kill -0 $pid 2>/dev/null || break
   dialog=$(xdotool search --name '^Korvel$' 2>/dev/null | head -1)
   if [[ -n "$dialog" ]]; then xdotool windowfocus --sync "$dialog" 2>/dev/null; xdotool key Return; sleep 0.5; fi
-  main=$(xdotool search --name '^Kor-Vel$' 2>/dev/null | head -1)
+  # The window exists, hidden, from before the audio device is opened, and is
+  # shown only once the plug-in is loaded, after the message is answered.
+  main=$(xdotool search --onlyvisible --name '^Kor-Vel$' 2>/dev/null | head -1)
   [[ -n "$main" && -z "$dialog" ]] && break
   sleep 0.1
 done
@@ -30,6 +32,8 @@ sleep 1
 # A busy Wine can miss keys sent before its window has the focus: try again,
 # up to three times, while the program still runs.
 for attempt in 1 2 3; do
+  dialog=$(xdotool search --name '^Korvel$' 2>/dev/null | head -1)
+  if [[ -n "$dialog" ]]; then xdotool windowfocus --sync "$dialog" 2>/dev/null; xdotool key Return; sleep 0.5; fi
   xdotool windowfocus --sync "$main"; sleep 0.3; xdotool key alt+f; sleep 1; xdotool key x
   for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill -0 $pid 2>/dev/null || break
