@@ -1,5 +1,7 @@
 #include "D2DDrawContext.h"
 
+#include "WideText.h"
+
 #include <dwrite.h>
 #include <windows.h>
 #include <wrl/client.h>
@@ -84,18 +86,6 @@ void addEllipseArc (ID2D1GeometrySink* sink, const CRect& b, double startDegrees
 	}
 }
 
-std::wstring toUtf16 (std::string_view utf8)
-{
-	if (utf8.empty () || utf8.size () > 0x7FFFFFFF)
-		return {};
-	const int size = static_cast<int> (utf8.size ());
-	const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), size, nullptr, 0);
-	std::wstring wide (static_cast<std::size_t> (std::max (length, 0)), L'\0');
-	if (length > 0)
-		MultiByteToWideChar (CP_UTF8, 0, utf8.data (), size, wide.data (), length);
-	return wide;
-}
-
 } // namespace
 
 class D2DDrawContext::Impl
@@ -160,7 +150,8 @@ public:
 		auto known = families.find (name);
 		if (known != families.end ())
 			return known->second;
-		std::wstring chosen = toUtf16 (name);
+		const std::vector<std::wstring> candidates = fontFamilyCandidates (name);
+		std::wstring chosen = candidates.front ();
 		ComPtr<IDWriteFontCollection> fonts;
 		IDWriteFactory* factory = dwriteFactory ();
 		if (factory && SUCCEEDED (factory->GetSystemFontCollection (&fonts)))
@@ -170,15 +161,11 @@ public:
 				BOOL exists = FALSE;
 				return SUCCEEDED (fonts->FindFamilyName (candidate.c_str (), &index, &exists)) && exists;
 			};
-			if (!installed (chosen))
-			{
-				const std::wstring candidates[] = {toUtf16 (systemFont ().family), L"Segoe UI", L"Tahoma", L"Arial"};
-				const auto found = std::find_if (std::begin (candidates), std::end (candidates), installed);
-				if (found != std::end (candidates))
-					chosen = *found;
-				else if (std::wstring any = anyFamily (fonts.Get ()); !any.empty ())
-					chosen = any;
-			}
+			const auto found = std::find_if (candidates.begin (), candidates.end (), installed);
+			if (found != candidates.end ())
+				chosen = *found;
+			else if (std::wstring any = anyFamily (fonts.Get ()); !any.empty ())
+				chosen = any;
 		}
 		families.emplace (name, chosen);
 		return chosen;
@@ -225,7 +212,7 @@ public:
 	{
 		IDWriteFactory* factory = dwriteFactory ();
 		TextFormat* format = textFormat (font);
-		const std::wstring text = toUtf16 (utf8);
+		const std::wstring text = toWide (utf8);
 		ComPtr<IDWriteTextLayout> made;
 		if (factory && format)
 			factory->CreateTextLayout (text.c_str (), static_cast<UINT32> (text.size ()), format->format.Get (),

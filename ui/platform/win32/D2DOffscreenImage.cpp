@@ -4,6 +4,7 @@
 #include "OffscreenImage.h"
 
 #include "D2DDrawContext.h"
+#include "WideText.h"
 
 #include <objbase.h>
 #include <wincodec.h>
@@ -47,17 +48,6 @@ private:
 	ID2D1RenderTarget* target; // held by the image
 	bool drawing = false;
 };
-
-std::wstring widePath (const std::string& utf8)
-{
-	const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.c_str (), -1, nullptr, 0);
-	if (length <= 0)
-		return {};
-	std::wstring wide (static_cast<std::size_t> (length), L'\0');
-	MultiByteToWideChar (CP_UTF8, 0, utf8.c_str (), -1, wide.data (), length);
-	wide.resize (static_cast<std::size_t> (length - 1));
-	return wide;
-}
 
 } // namespace
 
@@ -111,7 +101,7 @@ public:
 	bool writePng (const std::string& path)
 	{
 		drawContext->finish ();
-		const std::wstring wide = widePath (path);
+		const std::wstring wide = toWide (path);
 		ComPtr<IWICStream> stream;
 		ComPtr<IWICBitmapEncoder> encoder;
 		ComPtr<IWICBitmapFrameEncode> frame;

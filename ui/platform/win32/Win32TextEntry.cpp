@@ -9,6 +9,8 @@
 // take pasted line breaks, insert one on Control-Return and scroll vertically.
 #include "Win32TextEntry.h"
 
+#include "WideText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,30 +20,6 @@ namespace {
 // Posted to the container to destroy it once the handler that ended the
 // entry has returned.
 constexpr UINT kDestroyLater = WM_APP + 0x4B1;
-
-std::wstring toWide (const std::string& utf8)
-{
-	if (utf8.empty ())
-		return {};
-	const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), nullptr, 0);
-	std::wstring wide (static_cast<std::size_t> (std::max (length, 0)), L'\0');
-	if (length > 0)
-		MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), wide.data (), length);
-	return wide;
-}
-
-std::string toUtf8 (const std::wstring& wide)
-{
-	if (wide.empty ())
-		return {};
-	const int length = WideCharToMultiByte (CP_UTF8, 0, wide.data (), static_cast<int> (wide.size ()), nullptr, 0,
-	                                        nullptr, nullptr);
-	std::string utf8 (static_cast<std::size_t> (std::max (length, 0)), '\0');
-	if (length > 0)
-		WideCharToMultiByte (CP_UTF8, 0, wide.data (), static_cast<int> (wide.size ()), utf8.data (), length, nullptr,
-		                     nullptr);
-	return utf8;
-}
 
 std::wstring windowText (HWND hwnd)
 {
@@ -84,12 +62,11 @@ bool installed (const std::wstring& family)
 	return found;
 }
 
-// The family the panel's drawing uses for the same name: the family itself,
-// else the framework's own font, else an interface font Windows has. Left as
-// it is when none is found, for the system's font mapper.
+// The family the panel's drawing uses for the same name. Left as named when
+// none is installed, for the system's font mapper.
 std::wstring familyFor (const std::string& name)
 {
-	const std::wstring candidates[] = {toWide (name), toWide (systemFont ().family), L"Segoe UI", L"Tahoma", L"Arial"};
+	const std::vector<std::wstring> candidates = fontFamilyCandidates (name);
 	for (const std::wstring& candidate : candidates)
 		if (installed (candidate))
 			return candidate;

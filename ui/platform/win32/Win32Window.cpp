@@ -2,6 +2,7 @@
 
 #include "OffscreenImage.h"
 #include "Win32TextEntry.h"
+#include "WideText.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -30,26 +31,6 @@ HINSTANCE moduleInstance ()
 	GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
 	                    reinterpret_cast<LPCWSTR> (&moduleInstance), &module);
 	return module;
-}
-
-std::wstring toWide (const std::string& utf8)
-{
-	if (utf8.empty ())
-		return {};
-	const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), nullptr, 0);
-	std::wstring wide (static_cast<std::size_t> (std::max (length, 0)), L'\0');
-	MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), wide.data (), length);
-	return wide;
-}
-
-std::string toUtf8 (const wchar_t* wide, int length)
-{
-	if (length <= 0)
-		return {};
-	const int size = WideCharToMultiByte (CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-	std::string utf8 (static_cast<std::size_t> (std::max (size, 0)), '\0');
-	WideCharToMultiByte (CP_UTF8, 0, wide, length, utf8.data (), size, nullptr, nullptr);
-	return utf8;
 }
 
 std::uint32_t modifiers ()
@@ -221,7 +202,7 @@ public:
 				std::size_t length = 0;
 				while (length < limit && wide[length])
 					++length;
-				text = toUtf8 (wide, static_cast<int> (length));
+				text = toUtf8 (std::wstring_view (wide, length));
 				found = true;
 				GlobalUnlock (data);
 			}
