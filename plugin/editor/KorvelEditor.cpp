@@ -48,8 +48,24 @@ tresult PLUGIN_API KorvelEditor::isPlatformTypeSupported (FIDString type)
 
 tresult PLUGIN_API KorvelEditor::attached (void* parent, FIDString type)
 {
-	if (!parent || isPlatformTypeSupported (type) != kResultTrue)
+	constexpr char16_t kOperation[] = u"KorvelEditor::attached()";
+	if (!parent)
+	{
+		logRefusal (kOperation, "no parent window");
 		return kResultFalse;
+	}
+	if (isPlatformTypeSupported (type) != kResultTrue)
+	{
+		logRefusal (kOperation, std::string ("platform type ") + (type ? type : "(none)") + " is not supported");
+		return kResultFalse;
+	}
+	// A second attach without removed() would rebuild the panel under the
+	// window that still draws the first one.
+	if (platform)
+	{
+		logRefusal (kOperation, "already attached");
+		return kResultFalse;
+	}
 	if (!open ())
 		return kResultFalse;
 	platform = EditorPlatform::attach (*this, parent, plugFrame);

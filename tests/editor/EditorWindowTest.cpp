@@ -449,6 +449,29 @@ TEST_F (EditorWindowTest, HostWithoutRunLoopGetsNoEditor)
 	EXPECT_NE (readPluginLog ().find ("KorvelEditor::attached() : the host offers no run loop"), std::string::npos);
 }
 
+TEST_F (EditorWindowTest, AttachesOutOfOrderAreRefusedWithALogLineAndTheOpenEditorStays)
+{
+	TestPlugFrame frame (&loop);
+	IPtr<IPlugView> view = owned (instance->controller ()->createView ("editor"));
+	ASSERT_TRUE (view);
+	view->setFrame (&frame);
+	EXPECT_EQ (view->attached (nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
+	EXPECT_EQ (view->attached (reinterpret_cast<void*> (host), kPlatformTypeHWND), kResultFalse);
+	ASSERT_EQ (view->attached (reinterpret_cast<void*> (host), kPlatformTypeX11EmbedWindowID), kResultOk);
+	const Window editor = editorWindow ();
+	EXPECT_EQ (view->attached (reinterpret_cast<void*> (host), kPlatformTypeX11EmbedWindowID), kResultFalse);
+	const std::string log = readPluginLog ();
+	for (const char* line : {"KorvelEditor::attached() : no parent window",
+	                         "KorvelEditor::attached() : platform type HWND is not supported",
+	                         "KorvelEditor::attached() : already attached"})
+		EXPECT_NE (log.find (line), std::string::npos) << line;
+	// The first editor is untouched and still draws.
+	EXPECT_EQ (editorWindow (), editor);
+	loop.runFor (std::chrono::milliseconds (300));
+	expectScreenshotMatches ("front-panel.png");
+	view->removed ();
+}
+
 TEST_F (EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 {
 	TestPlugFrame frame (&loop);
