@@ -35,6 +35,7 @@ KeyboardWindow::~KeyboardWindow ()
 {
 	if (window)
 		DestroyWindow (window);
+	releaseDrawing ();
 	if (registered)
 		UnregisterClassW (kClassName, instance ());
 }
@@ -71,22 +72,56 @@ bool KeyboardWindow::handleKeyMessage (const MSG& message)
 
 void KeyboardWindow::paint ()
 {
-	if (!target && strip.factory ())
-	{
-		RECT client {};
-		GetClientRect (window, &client);
-		strip.factory ()->CreateHwndRenderTarget (
-			D2D1::RenderTargetProperties (),
-			D2D1::HwndRenderTargetProperties (window, D2D1::SizeU (static_cast<UINT32> (client.right - client.left),
-			                                                       static_cast<UINT32> (client.bottom - client.top))),
+	constexpr UINT width = KeyboardGeometry::kWidth, height = KeyboardGeometry::kHeight;
+	if (!image && strip.imagingFactory ())
+		strip.imagingFactory ()->CreateBitmap (width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &image);
+	if (image && !target && strip.factory ())
+		strip.factory ()->CreateWicBitmapRenderTarget (
+			image,
+			D2D1::RenderTargetProperties (D2D1_RENDER_TARGET_TYPE_DEFAULT,
+			                              D2D1::PixelFormat (DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
 			&target);
-	}
-	if (target && strip.paint (target, player.octave ()) == KeyboardStripD2D::kRecreateTarget)
+	bool drawn = false;
+	if (target)
 	{
-		target->Release ();
-		target = nullptr;
+		const HRESULT result = strip.paint (target, player.octave ());
+		drawn = SUCCEEDED (result);
+		if (result == KeyboardStripD2D::kRecreateTarget)
+		{
+			target->Release ();
+			target = nullptr;
+		}
 	}
-	ValidateRect (window, nullptr);
+	if (drawn)
+	{
+		pixels.resize (static_cast<std::size_t> (width) * height);
+		drawn = SUCCEEDED (image->CopyPixels (nullptr, width * 4, static_cast<UINT> (pixels.size () * 4),
+		                                      reinterpret_cast<BYTE*> (pixels.data ())));
+	}
+	PAINTSTRUCT paintStruct {};
+	if (HDC dc = BeginPaint (window, &paintStruct); dc && drawn)
+	{
+		BITMAPINFO info {};
+		info.bmiHeader.biSize = sizeof info.bmiHeader;
+		info.bmiHeader.biWidth = static_cast<LONG> (width);
+		info.bmiHeader.biHeight = -static_cast<LONG> (height); // top row first
+		info.bmiHeader.biPlanes = 1;
+		info.bmiHeader.biBitCount = 32;
+		info.bmiHeader.biCompression = BI_RGB;
+		SetDIBitsToDevice (dc, 0, 0, width, height, 0, 0, 0, height, pixels.data (), &info, DIB_RGB_COLORS);
+	}
+	EndPaint (window, &paintStruct);
+}
+
+void KeyboardWindow::releaseDrawing ()
+{
+	strip.releaseDeviceResources ();
+	if (target)
+		target->Release ();
+	target = nullptr;
+	if (image)
+		image->Release ();
+	image = nullptr;
 }
 
 LRESULT KeyboardWindow::handle (UINT message, WPARAM wParam, LPARAM lParam)
@@ -113,18 +148,11 @@ LRESULT KeyboardWindow::handle (UINT message, WPARAM wParam, LPARAM lParam)
 			    keys.collect ([this] (int note, bool pressed) { strip.drawKey (note, pressed); }))
 				InvalidateRect (window, nullptr, FALSE);
 			return 0;
-		case WM_SIZE:
-			if (target)
-				target->Resize (D2D1::SizeU (LOWORD (lParam), HIWORD (lParam)));
-			return 0;
 		case WM_PAINT: paint (); return 0;
 		case WM_DESTROY:
 			KillTimer (window, kKeyPollTimer);
 			player.mouseUp ();
-			strip.releaseDeviceResources ();
-			if (target)
-				target->Release ();
-			target = nullptr;
+			releaseDrawing ();
 			window = nullptr;
 			return 0;
 		default: return DefWindowProcW (window, message, wParam, lParam);

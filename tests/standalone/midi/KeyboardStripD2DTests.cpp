@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -210,4 +211,56 @@ TEST (KeyboardWindow, MouseAndKeyMessagesPlayTheStrip)
 	UpdateWindow (window);
 	DestroyWindow (parent);
 	EXPECT_EQ (strip.handle (), nullptr);
+}
+
+TEST (KeyboardWindow, ShowsTheStripWithItsLitKeysInItsWindow)
+{
+	Com com;
+	Recorder midi;
+	Quell::KeyboardPlayer player (midi);
+	Quell::KeyboardWindow strip (player, midi.keys);
+	HWND parent = CreateWindowExW (0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+	                               nullptr, GetModuleHandleW (nullptr), nullptr);
+	ASSERT_NE (parent, nullptr);
+	ASSERT_HRESULT_SUCCEEDED (strip.create (parent));
+	for (int note : {11, 12, 60, 61, 112, 113, 127})
+	{
+		const uint8_t on[3] = {0x90, static_cast<uint8_t> (note), 100};
+		midi.keys.apply (on);
+	}
+	SendMessageW (strip.handle (), WM_TIMER, 1, 0);
+	// The window's picture as the system shows it, once it has been painted.
+	Pixels shown (static_cast<size_t> (kWidth) * kHeight * 4);
+	for (int i = 0; i < 20; ++i)
+	{
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			DispatchMessageW (&message);
+		Sleep (10);
+	}
+	HDC windowDc = GetDC (strip.handle ());
+	HDC memory = CreateCompatibleDC (windowDc);
+	BITMAPINFO info {};
+	info.bmiHeader.biSize = sizeof info.bmiHeader;
+	info.bmiHeader.biWidth = static_cast<LONG> (kWidth);
+	info.bmiHeader.biHeight = -static_cast<LONG> (kHeight); // top row first
+	info.bmiHeader.biPlanes = 1;
+	info.bmiHeader.biBitCount = 32;
+	void* bits = nullptr;
+	HBITMAP bitmap = CreateDIBSection (windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+	HGDIOBJ old = SelectObject (memory, bitmap);
+	BitBlt (memory, 0, 0, kWidth, kHeight, windowDc, 0, 0, SRCCOPY);
+	GdiFlush ();
+	std::memcpy (shown.data (), bits, shown.size ());
+	SelectObject (memory, old);
+	DeleteObject (bitmap);
+	DeleteDC (memory);
+	ReleaseDC (strip.handle (), windowDc);
+
+	Quell::KeyboardStripD2D reader;
+	ASSERT_HRESULT_SUCCEEDED (reader.createFactories ());
+	const Pixels expected = readReference (reader.imagingFactory (), KORVEL_MIDI_TEST_DATA "/strip-octave5.png");
+	ASSERT_EQ (expected.size (), shown.size ());
+	EXPECT_LE (differingPixels (shown, expected), 0);
+	DestroyWindow (parent);
 }
