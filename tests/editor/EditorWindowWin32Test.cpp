@@ -6,6 +6,7 @@
 #include "RecordingHandler.h"
 
 #include "LoadedPlugin.h"
+#include "Win32WindowPixels.h"
 #include "hosting/plugininstance.h"
 
 #include "diagnostics/DebugLog.h"
@@ -182,25 +183,7 @@ protected:
 	std::vector<std::uint32_t> screenshot (const std::string& name)
 	{
 		pump (100);
-		HDC windowDc = GetDC (host);
-		HDC memory = CreateCompatibleDC (windowDc);
-		BITMAPINFO info {};
-		info.bmiHeader.biSize = sizeof info.bmiHeader;
-		info.bmiHeader.biWidth = kWidth;
-		info.bmiHeader.biHeight = -kHeight;
-		info.bmiHeader.biPlanes = 1;
-		info.bmiHeader.biBitCount = 32;
-		void* bits = nullptr;
-		HBITMAP bitmap = CreateDIBSection (windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-		HGDIOBJ old = SelectObject (memory, bitmap);
-		BitBlt (memory, 0, 0, kWidth, kHeight, windowDc, 0, 0, SRCCOPY);
-		GdiFlush ();
-		std::vector<std::uint32_t> pixels (static_cast<const std::uint32_t*> (bits),
-		                                   static_cast<const std::uint32_t*> (bits) + kWidth * kHeight);
-		SelectObject (memory, old);
-		DeleteObject (bitmap);
-		DeleteDC (memory);
-		ReleaseDC (host, windowDc);
+		const std::vector<std::uint32_t> pixels = readWindowPixels (host, kWidth, kHeight);
 		// Kept for a look at what the window showed.
 		KorvelUi::OffscreenImage image (kWidth, kHeight);
 		KorvelUi::CBitmap copy (kWidth, kHeight, pixelsOpaque (pixels));

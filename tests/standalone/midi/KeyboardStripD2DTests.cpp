@@ -142,6 +142,8 @@ TEST_F (KeyboardStripD2DTest, UnreadableImagesDrawNothing)
 #include "midi/KeyboardPlayer.h"
 #include "midi/win32/KeyboardWindow.h"
 
+#include "Win32WindowPixels.h"
+
 namespace {
 
 struct Recorder : Quell::IMidiDataListener
@@ -230,7 +232,6 @@ TEST (KeyboardWindow, ShowsTheStripWithItsLitKeysInItsWindow)
 	}
 	SendMessageW (strip.handle (), WM_TIMER, 1, 0);
 	// The window's picture as the system shows it, once it has been painted.
-	Pixels shown (static_cast<size_t> (kWidth) * kHeight * 4);
 	for (int i = 0; i < 20; ++i)
 	{
 		MSG message;
@@ -238,29 +239,15 @@ TEST (KeyboardWindow, ShowsTheStripWithItsLitKeysInItsWindow)
 			DispatchMessageW (&message);
 		Sleep (10);
 	}
-	HDC windowDc = GetDC (strip.handle ());
-	HDC memory = CreateCompatibleDC (windowDc);
-	BITMAPINFO info {};
-	info.bmiHeader.biSize = sizeof info.bmiHeader;
-	info.bmiHeader.biWidth = static_cast<LONG> (kWidth);
-	info.bmiHeader.biHeight = -static_cast<LONG> (kHeight); // top row first
-	info.bmiHeader.biPlanes = 1;
-	info.bmiHeader.biBitCount = 32;
-	void* bits = nullptr;
-	HBITMAP bitmap = CreateDIBSection (windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-	HGDIOBJ old = SelectObject (memory, bitmap);
-	BitBlt (memory, 0, 0, kWidth, kHeight, windowDc, 0, 0, SRCCOPY);
-	GdiFlush ();
-	std::memcpy (shown.data (), bits, shown.size ());
-	SelectObject (memory, old);
-	DeleteObject (bitmap);
-	DeleteDC (memory);
-	ReleaseDC (strip.handle (), windowDc);
+	const std::vector<uint32_t> read = readWindowPixels (strip.handle (), kWidth, kHeight);
+	ASSERT_EQ (read.size (), static_cast<size_t> (kWidth) * kHeight);
+	Pixels shown (read.size () * 4);
+	std::memcpy (shown.data (), read.data (), shown.size ());
 
 	Quell::KeyboardStripD2D reader;
 	ASSERT_HRESULT_SUCCEEDED (reader.createFactories ());
 	const Pixels expected = readReference (reader.imagingFactory (), KORVEL_MIDI_TEST_DATA "/strip-octave5.png");
 	ASSERT_EQ (expected.size (), shown.size ());
-	EXPECT_LE (differingPixels (shown, expected), 0);
+	EXPECT_EQ (differingPixels (shown, expected), 0);
 	DestroyWindow (parent);
 }
