@@ -510,6 +510,18 @@ void CHost::ensureDeviceLists ()
 		lowLatencyList = environment.makeLowLatencyList ();
 }
 
+// Drivers come and go while the program runs (a JACK server started after it,
+// a headset plugged in): the lists the open device does not come from are made
+// again. The open device's own list stays, since the device may still use it.
+void CHost::refreshIdleDeviceLists ()
+{
+	const Quell::DeviceType inUse = device ? device->getType () : Quell::kDeviceTypeNone;
+	if (inUse != Quell::kDeviceTypeSystem && environment.makeSystemList)
+		systemList = environment.makeSystemList ();
+	if (inUse != Quell::kDeviceTypeLowLatency && environment.makeLowLatencyList)
+		lowLatencyList = environment.makeLowLatencyList ();
+}
+
 bool CHost::openAudioDevice (Quell::DeviceType type, const char16_t* name)
 {
 	closeAudioDevice ();
@@ -635,6 +647,7 @@ void CHost::onAudioSettingsRequested ()
 {
 	if (!hostShell)
 		return;
+	refreshIdleDeviceLists ();
 	HostDriverSettings settings (*this);
 	hostShell->runDriverSettingsDialog (settings);
 }

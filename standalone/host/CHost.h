@@ -151,6 +151,7 @@ private:
 	void showLoadFailure ();
 	void logLoadError (const char16_t* first, const char16_t* second, uint32_t code);
 	void ensureDeviceLists ();
+	void refreshIdleDeviceLists ();
 	bool prepareDevice ();
 
 	HostEnvironment environment;

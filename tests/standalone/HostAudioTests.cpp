@@ -188,6 +188,50 @@ TEST_F (HostAudioTest, FailuresWhileOpeningAreLoggedAndCloseTheDevice)
 	EXPECT_EQ (host->currentDevice (), nullptr);
 }
 
+TEST_F (HostAudioTest, SettingsDialogOffersDriversThatCameSinceButKeepsTheOpenDevicesList)
+{
+	// Each list made again has one device more than the last of its kind.
+	struct Made
+	{
+		int system = 0, lowLatency = 0;
+	};
+	auto made = std::make_shared<Made> ();
+	const auto devices = [] (const char16_t* prefix, int count) {
+		std::vector<FakeDeviceSpec> specs;
+		for (int i = 0; i < count; ++i)
+			specs.push_back (device48k (prefix + std::u16string (1, static_cast<char16_t> (u'A' + i))));
+		return specs;
+	};
+	KorvelApp::HostShellEvents* events = nullptr;
+	KorvelApp::HostEnvironment environment;
+	environment.pluginPath = KORVEL_TEST_MODULE;
+	environment.makeShell = [this, &events] (KorvelApp::HostShellEvents& shellEvents) {
+		events = &shellEvents;
+		return std::make_unique<FakeShell> (shell);
+	};
+	environment.makeSystemList = [made, devices] {
+		return std::make_unique<FakeDeviceList> (devices (u"Out ", ++made->system), Quell::kDeviceTypeSystem);
+	};
+	environment.makeLowLatencyList = [made, devices] {
+		return std::make_unique<FakeDeviceList> (devices (u"JACK ", made->lowLatency++), Quell::kDeviceTypeLowLatency);
+	};
+	host = new KorvelApp::CHost (std::move (environment));
+	host->createFrameWindow ();
+	ASSERT_TRUE (events);
+	ASSERT_TRUE (host->openAudioDevice (Quell::kDeviceTypeSystem, u"Out A"));
+
+	// While a system device plays, only the low-latency list is made again.
+	events->onAudioSettingsRequested ();
+	ASSERT_TRUE (host->openAudioDevice (Quell::kDeviceTypeLowLatency, u"JACK A"));
+	EXPECT_EQ (std::u16string (host->currentDevice ()->getName ()), u"JACK A");
+	// And while a low-latency device plays, only the system list.
+	events->onAudioSettingsRequested ();
+	using Names = std::vector<std::vector<std::u16string>>;
+	EXPECT_EQ (shell.dialogSystemNames, (Names {{u"Out A"}, {u"Out A", u"Out B"}}));
+	EXPECT_EQ (shell.dialogLowLatencyNames, (Names {{u"JACK A"}, {u"JACK A"}}));
+	EXPECT_EQ (std::u16string (host->currentDevice ()->getName ()), u"JACK A");
+}
+
 TEST_F (HostAudioTest, OneBufferCarriesNotesEditsAndTheConvertedOutput)
 {
 	FakeDevice& device = loadWithDevice ();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CHost.h"
+#include "DriverSettingsDialog.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct ShellRecord
 	int setClientSizeCalls = 0;
 	int restartRequests = 0;
 	std::vector<std::u16string> messages;
+	// The device names of each kind the settings dialog was offered, per opening.
+	std::vector<std::vector<std::u16string>> dialogSystemNames, dialogLowLatencyNames;
 	Steinberg::FUnknown* extension = nullptr;
 	// Where the editor goes: a stand-in handle, or (for the real plug-in,
 	// whose editor needs one) a real X window.
@@ -61,6 +64,18 @@ public:
 	void runMessageLoop () override {}
 	void postRestartRequest () override { ++record.restartRequests; }
 	void showErrorMessage (std::u16string_view text) override { record.messages.emplace_back (text); }
+	void runDriverSettingsDialog (KorvelApp::IDriverSettingsHost& host) override
+	{
+		const auto names = [&host] (Quell::DeviceType type) {
+			std::vector<std::u16string> list;
+			if (Quell::CAudioDeviceList* devices = host.deviceList (type))
+				for (int32_t i = 0; i < devices->getCount (); ++i)
+					list.emplace_back (devices->getName (i));
+			return list;
+		};
+		record.dialogSystemNames.push_back (names (Quell::kDeviceTypeSystem));
+		record.dialogLowLatencyNames.push_back (names (Quell::kDeviceTypeLowLatency));
+	}
 #if !defined(_WIN32)
 	Steinberg::FUnknown* frameExtension (const Steinberg::TUID iid) override
 	{

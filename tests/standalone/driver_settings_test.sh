@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The audio driver settings dialog as a person meets it, on a private Xvfb
-# display with a private JACK server (dummy driver): the program starts on the
-# system device, the menu opens the dialog, "JACKドライバ" is picked, the slider
+# display with a private JACK server (dummy driver) started after the program:
+# the program starts on the system device, the menu opens the dialog, "JACKドライバ" is picked, the slider
 # moved, "適用" pressed; the log shows the reopen on JACK and the program's
 # ports exist on the server. Then the program started with --audio-driver jack
 # opens JACK at once.
@@ -30,11 +30,12 @@ for _ in $(seq 50); do [[ -s "$scratch/display" ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$scratch/display")
 
 export JACK_DEFAULT_SERVER=korvel-dialog-$$ JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
-jackd_pid=$!
-pids+=($jackd_pid)
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || fail "no JACK server"
+start_jack() {
+  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+  jack_lsp >/dev/null 2>&1 || fail "no JACK server"
+}
 entry="JACK ($JACK_DEFAULT_SERVER)"
 
 wait_for_window() {
@@ -65,6 +66,8 @@ pids+=($pid)
 main=$(wait_for_window Kor-Vel) || fail "no main window"
 wait_for_log "オーディオ出力を開始しました。" || fail "no device at start"
 grep -qF "オーディオドライバをロードします : $entry" "$log" && fail "JACK chosen at start-up"
+# The server starts after the program: the dialog must still offer it.
+start_jack
 sleep 0.5
 xdotool windowfocus --sync "$main"; xdotool key alt+c; sleep 0.3; xdotool key Return
 dialog=$(wait_for_window "オーディオドライバ設定") || fail "no dialog"
