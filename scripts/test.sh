@@ -34,7 +34,7 @@ cmake --build build/linux-tsan -j"$jobs" --target engine_tests korvel_controller
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   cd build/linux-tsan/tests
   engine/engine_tests && controller/korvel_controller_tests &&
-    integration/korvel_integration_tests --gtest_filter='EngineSafetyTest.MessageThreadAgainstAPlayingAudioThread' &&
+    integration/korvel_integration_tests --gtest_filter='EngineSafetyTest.MessageThreadAgainstAPlayingAudioThread:EngineSafetyTest.FlushWhileAnotherThreadHoldsTheEngineIsNotLost' &&
     standalone/korvel_bridge_tests   # MIDI and edit producers against the audio thread
 ) || failures+=("thread sanitizer")
 

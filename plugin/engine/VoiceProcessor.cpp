@@ -83,7 +83,7 @@ void VoiceProcessor::forEachSoundingVoice (Action&& action)
 
 tresult VoiceProcessor::process (Vst::ProcessData& data)
 {
-	if (!enterBlock ())
+	if (!enterBlock () && !enterFlush (data))
 	{
 		silence (data);
 		return kResultOk;
@@ -321,6 +321,18 @@ bool VoiceProcessor::enterBlock ()
 	int32_t expected = Free;
 	return owner.compare_exchange_strong (expected, AudioThread, std::memory_order_acquire,
 	                                      std::memory_order_relaxed);
+}
+
+// A flush's changes exist nowhere else, so with processing off a flush that
+// finds the engine taken waits for it: the message thread's claims never span
+// file work, and the caller is not rendering. A block of samples never waits.
+bool VoiceProcessor::enterFlush (const Vst::ProcessData& data)
+{
+	if (data.numSamples > 0 || processing.load (std::memory_order_acquire))
+		return false;
+	while (!enterBlock ())
+		std::this_thread::yield ();
+	return true;
 }
 
 void VoiceProcessor::leaveBlock ()

@@ -8,7 +8,8 @@
 // one may run. With processing on they hand finished objects to the next block
 // through EngineHandOff and wait for it to take them; with processing off they
 // claim the engine for a moment, which a stray block then finds taken and answers
-// with silence instead of waiting. Saving reads the values the last block
+// with silence instead of waiting (a parameter flush, which renders nothing,
+// waits for it). Saving reads the values the last block
 // published (ParameterSnapshot), so it never stops the audio thread either.
 #pragma once
 
@@ -148,6 +149,8 @@ private:
 
 	// The audio thread's claim for one block; false while the message thread works.
 	bool enterBlock ();
+	// A parameter flush while processing is off: waits for the engine, true.
+	bool enterFlush (const Steinberg::Vst::ProcessData& data);
 	void leaveBlock ();
 	// Carries out a request on whichever thread owns the engine.
 	void serve (EngineRequest& request);

@@ -181,6 +181,39 @@ TEST_F (EngineSafetyTest, ZeroSampleCallIsAParameterFlush)
 	}
 }
 
+// A host may flush from one thread while another sends commands: the flush
+// that finds the engine briefly claimed must still take effect.
+TEST_F (EngineSafetyTest, FlushWhileAnotherThreadHoldsTheEngineIsNotLost)
+{
+	ASSERT_EQ (instance->start (48000.0, kBlock), kResultOk);
+	instance->stop ();
+	std::atomic<bool> done {false};
+	// All Notes Off holds the engine for a moment each time, as state restores do.
+	std::thread messages ([&] {
+		while (!done)
+			instance->notifyProcessor (command (u"AllNotesOff"));
+	});
+	constexpr int kFlushes = 500;
+	int lost = 0;
+	for (int i = 1; i <= kFlushes; ++i)
+	{
+		const double volume = static_cast<double> (i) / (kFlushes + 1);
+		ParameterChanges changes;
+		int32 index = 0;
+		changes.addParameterData (kMasterVolume, index)->addPoint (0, volume, index);
+		ProcessData data {};
+		data.processMode = kRealtime;
+		data.symbolicSampleSize = kSample32;
+		data.inputParameterChanges = &changes;
+		EXPECT_EQ (instance->processor ()->process (data), kResultOk);
+		if (doubleAt (saveState (*instance), 2) != volume)
+			++lost;
+	}
+	done = true;
+	messages.join ();
+	EXPECT_EQ (lost, 0) << "of " << kFlushes << " flushes";
+}
+
 // A note-off at or past the block's end, or behind a later event, must not leave
 // its note sounding.
 TEST_F (EngineSafetyTest, EventsPastTheBlockOrOutOfOrderLeaveNoNoteStuck)
