@@ -1,14 +1,6 @@
 #include "hosting/moduleloader.h"
 
-#include "hosting/leakcheckpinning.h"
-
 #include <filesystem>
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace Steinberg {
 namespace Hosting {
@@ -33,45 +25,6 @@ using InitDllFunction = bool (PLUGIN_API*) ();
 using ModuleEntryFunction = bool (PLUGIN_API*) (void*);
 using ExitFunction = bool (PLUGIN_API*) ();
 
-#if defined(_WIN32)
-void* openLibrary (const std::string& path, std::string& error)
-{
-	std::wstring wide = pathFromUtf8 (path).wstring ();
-	HMODULE module = LoadLibraryW (wide.c_str ());
-	if (!module)
-		error = "LoadLibraryW failed with error " + std::to_string (GetLastError ());
-	return reinterpret_cast<void*> (module);
-}
-void* findSymbol (void* handle, const char* name)
-{
-	return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), name));
-}
-void closeLibrary (void* handle)
-{
-	FreeLibrary (static_cast<HMODULE> (handle));
-}
-#else
-void* openLibrary (const std::string& path, std::string& error)
-{
-	void* handle = dlopen (path.c_str (), RTLD_LAZY | RTLD_LOCAL);
-	if (!handle)
-	{
-		const char* reason = dlerror ();
-		error = reason ? reason : "dlopen failed";
-	}
-	keepLibrariesLoadedForLeakCheck (handle);
-	return handle;
-}
-void* findSymbol (void* handle, const char* name)
-{
-	return dlsym (handle, name);
-}
-void closeLibrary (void* handle)
-{
-	dlclose (handle);
-}
-#endif
-
 } // namespace
 
 std::string resolveModulePath (const std::string& path)
@@ -92,9 +45,12 @@ std::string resolveModulePath (const std::string& path)
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
 {
 	std::unique_ptr<Module> module (new Module);
-	module->handle = openLibrary (resolveModulePath (path), error);
-	if (!module->handle)
+	uint32_t code = 0;
+	if (!module->library.open (resolveModulePath (path), code))
+	{
+		error = module->library.failure ();
 		return nullptr;
+	}
 	if (!module->symbol ("GetPluginFactory"))
 	{
 		error = "the module does not export GetPluginFactory";
@@ -110,24 +66,22 @@ std::unique_ptr<Module> Module::load (const std::string& path, std::string& erro
 	{
 		module->startName = "ModuleEntry";
 		module->endName = "ModuleExit";
-		module->started = entry (module->handle);
+		module->started = entry (module->library.nativeHandle ());
 	}
 	return module;
 }
 
 Module::~Module ()
 {
-	if (!handle)
-		return;
 	if (started && !endName.empty ())
 		if (auto exit = reinterpret_cast<ExitFunction> (symbol (endName.c_str ())))
 			exit ();
-	closeLibrary (handle);
 }
 
 void* Module::symbol (const char* name) const
 {
-	return handle ? findSymbol (handle, name) : nullptr;
+	uint32_t ignored = 0;
+	return library.symbol (name, ignored);
 }
 
 IPluginFactory* Module::createFactory () const

@@ -3,6 +3,7 @@
 // The module's start function runs on load and its end function on unload.
 #pragma once
 
+#include "hosting/sharedlibrary.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ public:
 
 private:
 	Module () = default;
-	void* handle = nullptr;
+	SharedLibrary library;
 	std::string startName;
 	std::string endName;
 	bool started = false;

@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #endif
@@ -24,6 +25,7 @@ bool SharedLibrary::open (const std::string& path, uint32_t& errorCode)
 	if (!module)
 	{
 		errorCode = GetLastError ();
+		failureText = "LoadLibraryW failed with error " + std::to_string (errorCode);
 		return false;
 	}
 	handle = reinterpret_cast<void*> (module);
@@ -59,12 +61,15 @@ bool SharedLibrary::open (const std::string& path, uint32_t& errorCode)
 	if (::stat (path.c_str (), &info) != 0)
 	{
 		errorCode = static_cast<uint32_t> (errno);
+		failureText = path + ": " + std::strerror (errno);
 		return false;
 	}
 	handle = dlopen (path.c_str (), RTLD_NOW | RTLD_LOCAL);
 	if (!handle)
 	{
 		errorCode = S_ISDIR (info.st_mode) ? EISDIR : ENOEXEC;
+		const char* reason = dlerror ();
+		failureText = reason ? reason : path + ": " + std::strerror (static_cast<int> (errorCode));
 		return false;
 	}
 	keepLibrariesLoadedForLeakCheck (handle);

@@ -22,12 +22,18 @@ public:
 	// that is no loadable library) when it does not load.
 	bool open (const std::string& path, uint32_t& errorCode);
 	bool isOpen () const { return handle != nullptr; }
+	// The system's handle (an HMODULE or what dlopen gave), for entry points
+	// that are handed their own library.
+	void* nativeHandle () const { return handle; }
+	// The system's words for why the last open failed.
+	const std::string& failure () const { return failureText; }
 	// Null with the error code when the library does not export `name`.
 	void* symbol (const char* name, uint32_t& errorCode) const;
 	void close ();
 
 private:
 	void* handle = nullptr;
+	std::string failureText;
 };
 
 } // namespace Hosting
