@@ -20,6 +20,7 @@ namespace Hosting {
 bool SharedLibrary::open (const std::string& path, uint32_t& errorCode)
 {
 	close ();
+	failureText.clear ();
 	std::filesystem::path file (std::u8string (path.begin (), path.end ()));
 	HMODULE module = LoadLibraryW (file.wstring ().c_str ());
 	if (!module)
@@ -55,6 +56,7 @@ void SharedLibrary::close ()
 bool SharedLibrary::open (const std::string& path, uint32_t& errorCode)
 {
 	close ();
+	failureText.clear ();
 	// dlopen reports its reason only as text; the file's own state gives the
 	// code a caller can log.
 	struct stat info {};

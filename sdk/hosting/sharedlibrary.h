@@ -25,7 +25,7 @@ public:
 	// The system's handle (an HMODULE or what dlopen gave), for entry points
 	// that are handed their own library.
 	void* nativeHandle () const { return handle; }
-	// The system's words for why the last open failed.
+	// The system's words for why the last open failed; empty after one that succeeded.
 	const std::string& failure () const { return failureText; }
 	// Null with the error code when the library does not export `name`.
 	void* symbol (const char* name, uint32_t& errorCode) const;
